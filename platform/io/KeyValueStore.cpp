@@ -1,0 +1,336 @@
+#include "platform/io/KeyValueStore.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <limits>
+#include <mutex>
+
+#include "platform/core/Log.h"
+#include "platform/io/DataDirectory.h"
+#include "platform/io/Files.h"
+
+namespace Platform {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+constexpr const char* kGet = "SELECT value FROM kv WHERE key = ?1";
+constexpr const char* kSet =
+    "INSERT INTO kv (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kDelete = "DELETE FROM kv WHERE key = ?1";
+constexpr const char* kDeleteAll = "DELETE FROM kv";
+
+const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
+
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
+bool PathTaken(const std::string& path) {
+    if (Files::Exists(path) || Files::DirectoryExists(path)) return true;
+    for (const char* c : kCompanions)
+        if (Files::Exists(path + c)) return true;
+    return false;
+}
+
+// Binds a key; an empty view may have no data, which SQLite would take for NULL.
+int BindKey(sqlite3_stmt* statement, std::string_view key) {
+    return sqlite3_bind_text(statement, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
+                             SQLITE_STATIC);
+}
+
+}  // namespace
+
+struct KeyValueStore::Impl {
+    mutable std::mutex mutex;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* set = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* removeAll = nullptr;
+    std::string path;
+    bool inMemory = false;
+    mutable bool readErrorReported = false;
+
+    ~Impl() { CloseDb(); }
+
+    void CloseDb() {
+        for (sqlite3_stmt** s : {&get, &set, &remove, &removeAll}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    // Opens and sets up the database at `file`; on failure closes it and returns the SQLite
+    // result code with `reason` set.
+    int TryOpen(const std::string& file, bool check, std::string& reason) {
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        auto failed = [&](int code) {
+            reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+            CloseDb();
+            return code == SQLITE_OK ? SQLITE_ERROR : code;
+        };
+        if (rc != SQLITE_OK) return failed(rc);
+        sqlite3_extended_result_codes(db, 0);
+        sqlite3_busy_timeout(db, 2000);
+        if ((rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return failed(rc);
+        if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return failed(rc);
+        if (check) {
+            std::string verdict;
+            rc = sqlite3_exec(
+                db, "PRAGMA quick_check",
+                [](void* out, int, char** values, char**) {
+                    auto& v = *static_cast<std::string*>(out);
+                    if (v.empty() && values[0]) v = values[0];
+                    return 0;
+                },
+                &verdict, nullptr);
+            if (rc != SQLITE_OK) return failed(rc);
+            if (verdict != "ok") {
+                CloseDb();
+                reason = "integrity check failed: " + verdict;
+                return SQLITE_CORRUPT;
+            }
+        }
+        if ((rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
+        for (auto [sql, statement] : {std::pair{kGet, &get}, std::pair{kSet, &set}, std::pair{kDelete, &remove},
+                                      std::pair{kDeleteAll, &removeAll}}) {
+            if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)) != SQLITE_OK)
+                return failed(rc);
+        }
+        return SQLITE_OK;
+    }
+
+    // Moves the broken file and its companions aside; returns the new name or "" after logging.
+    std::string MoveAside(const std::string& file, const std::string& reason) {
+        std::string base = file + ".corrupt-" + UtcStamp();
+        std::string target = base;
+        for (int n = 1; PathTaken(target); ++n) target = base + "-" + std::to_string(n);
+        std::string error;
+        if (!Files::MoveAside(file, target, &error)) {
+            Log::Error("KeyValueStore: " + file + " cannot be used (" + reason + ") and " + error +
+                       "; keeping values in memory for this run");
+            return {};
+        }
+        for (const char* c : kCompanions)
+            if (Files::Exists(file + c)) Files::MoveAside(file + c, target + c, nullptr);
+        return target;
+    }
+
+    // Runs a write statement that is already bound.
+    bool Run(sqlite3_stmt* statement, std::string_view what, std::string_view key) {
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc == SQLITE_DONE) return true;
+        Log::Error("KeyValueStore: cannot " + std::string(what) + " '" + std::string(key) + "' in " + path + ": " +
+                   sqlite3_errmsg(db));
+        return false;
+    }
+};
+
+KeyValueStore::KeyValueStore() : _impl(std::make_unique<Impl>()) {}
+KeyValueStore::KeyValueStore(const std::string& path) : KeyValueStore() { Open(path); }
+KeyValueStore::~KeyValueStore() = default;
+KeyValueStore::KeyValueStore(KeyValueStore&&) noexcept = default;
+KeyValueStore& KeyValueStore::operator=(KeyValueStore&&) noexcept = default;
+
+bool KeyValueStore::Open(const std::string& path) {
+    if (!_impl) _impl = std::make_unique<Impl>();
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    s.CloseDb();
+    s.path = path;
+    s.inMemory = false;
+    s.readErrorReported = false;
+
+    const bool existed = Files::Exists(path) || Files::DirectoryExists(path);
+    std::string reason;
+    int rc = s.TryOpen(path, existed, reason);
+    if (rc == SQLITE_OK) return true;
+
+    // A store held by another process is not broken: never move it aside for that.
+    const bool locked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    if (existed && !locked) {
+        std::string aside = s.MoveAside(path, reason);
+        if (!aside.empty()) {
+            std::string again;
+            if (s.TryOpen(path, false, again) == SQLITE_OK) {
+                Log::Error("KeyValueStore: " + path + " could not be opened (" + reason + "); moved it aside to " +
+                           aside + " and started a new store");
+                return true;
+            }
+            Log::Error("KeyValueStore: " + path + " could not be opened (" + reason + "); moved it aside to " +
+                       aside + ", but a new store cannot be created there either (" + again +
+                       "); keeping values in memory for this run");
+        }
+    } else {
+        Log::Error("KeyValueStore: cannot open " + path + " (" + reason + "); keeping values in memory for this run");
+    }
+    std::string memoryReason;
+    if (s.TryOpen(":memory:", false, memoryReason) == SQLITE_OK) s.inMemory = true;
+    return false;
+}
+
+void KeyValueStore::Close() {
+    if (!_impl) return;
+    std::lock_guard lock(_impl->mutex);
+    _impl->CloseDb();
+    _impl->path.clear();
+    _impl->inMemory = false;
+}
+
+bool KeyValueStore::IsOpen() const {
+    if (!_impl) return false;
+    std::lock_guard lock(_impl->mutex);
+    return _impl->db != nullptr;
+}
+
+bool KeyValueStore::InMemory() const {
+    if (!_impl) return false;
+    std::lock_guard lock(_impl->mutex);
+    return _impl->db != nullptr && _impl->inMemory;
+}
+
+std::string KeyValueStore::Path() const {
+    if (!_impl) return {};
+    std::lock_guard lock(_impl->mutex);
+    return _impl->path;
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const {
+    if (!_impl) return false;
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    if (!s.get) return false;
+    BindKey(s.get, key);
+    int rc = sqlite3_step(s.get);
+    sqlite3_reset(s.get);
+    return rc == SQLITE_ROW;
+}
+
+std::int32_t KeyValueStore::GetInt(std::string_view key, std::int32_t defaultValue) const {
+    if (!_impl) return defaultValue;
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    if (!s.get) return defaultValue;
+    BindKey(s.get, key);
+    int rc = sqlite3_step(s.get);
+    std::int64_t value = defaultValue;
+    if (rc == SQLITE_ROW) {
+        value = sqlite3_column_int64(s.get, 0);
+    } else if (rc != SQLITE_DONE && !s.readErrorReported) {
+        s.readErrorReported = true;  // once per store: reads happen every frame
+        Log::Error("KeyValueStore: cannot read " + s.path + ": " + sqlite3_errmsg(s.db));
+    }
+    sqlite3_reset(s.get);
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return defaultValue;
+    return static_cast<std::int32_t>(value);
+}
+
+bool KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
+    if (!_impl) return false;
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    if (!s.set) return false;
+    BindKey(s.set, key);
+    sqlite3_bind_int(s.set, 2, value);
+    return s.Run(s.set, "store", key);
+}
+
+bool KeyValueStore::DeleteKey(std::string_view key) {
+    if (!_impl) return false;
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    if (!s.remove) return false;
+    BindKey(s.remove, key);
+    return s.Run(s.remove, "delete", key);
+}
+
+bool KeyValueStore::DeleteAll() {
+    if (!_impl) return false;
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    if (!s.removeAll) return false;
+    return s.Run(s.removeAll, "delete", "every key");
+}
+
+// ---- Prefs -------------------------------------------------------------------------------
+
+namespace {
+
+struct PrefsState {
+    std::mutex mutex;
+    std::unique_ptr<KeyValueStore> store;
+};
+
+PrefsState& PrefsStateInstance() {
+    static PrefsState state;
+    return state;
+}
+
+// Call with the state's mutex held.
+KeyValueStore& OpenedStore(PrefsState& state) {
+    if (!state.store) state.store = std::make_unique<KeyValueStore>(Prefs::Path());
+    return *state.store;
+}
+
+}  // namespace
+
+std::string Prefs::Path() { return Files::Join(DataDirectory::Get(), "prefs.db"); }
+
+bool Prefs::HasKey(std::string_view key) {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    return OpenedStore(state).HasKey(key);
+}
+
+std::int32_t Prefs::GetInt(std::string_view key, std::int32_t defaultValue) {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    return OpenedStore(state).GetInt(key, defaultValue);
+}
+
+void Prefs::SetInt(std::string_view key, std::int32_t value) {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    OpenedStore(state).SetInt(key, value);
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    OpenedStore(state).DeleteKey(key);
+}
+
+void Prefs::DeleteAll() {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    OpenedStore(state).DeleteAll();
+}
+
+void Prefs::Reopen() {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    state.store.reset();
+    OpenedStore(state);
+}
+
+void Prefs::Close() {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    state.store.reset();
+}
+
+}  // namespace Platform

@@ -1,0 +1,73 @@
+#pragma once
+// A durable store of 32-bit integers by string key, on SQLite, and the process-wide Prefs
+// facade over "prefs.db" in the data directory.
+//
+// Every write is durable when it returns (WAL journal, synchronous=FULL). Statements are
+// prepared once at open and reused, and keys are always bound as parameters, so reads during
+// gameplay cost one indexed lookup and no parsing.
+//
+// A database file that cannot be opened or is corrupt is never deleted: it is moved aside to
+// "<path>.corrupt-<UTC time, e.g. 20261223T034151Z>" (with its -wal/-shm companions), a new
+// empty store is created in its place, and one error line names both files. When even a new
+// file cannot be created (read-only or missing directory), the store keeps its values in memory
+// for this run, after one error line; the game goes on either way.
+//
+// A store may be used from several threads (calls are serialised).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+class KeyValueStore {
+public:
+    KeyValueStore();  // closed: reads give defaults, writes are dropped
+    explicit KeyValueStore(const std::string& path);
+    ~KeyValueStore();
+    KeyValueStore(KeyValueStore&&) noexcept;
+    KeyValueStore& operator=(KeyValueStore&&) noexcept;
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    // Closes the current database, opens (creating, or recovering as above) the one at `path`.
+    // False when the values can only be kept in memory.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    // True when the store is open but lives in memory only (its file could not be created).
+    bool InMemory() const;
+    // The path given to Open ("" when closed).
+    std::string Path() const;
+
+    bool HasKey(std::string_view key) const;
+    // The value stored under `key`, or `defaultValue` when there is none.
+    std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
+    // Stores the value durably. False (after an error line) when the database refused it.
+    bool SetInt(std::string_view key, std::int32_t value);
+    bool DeleteKey(std::string_view key);
+    bool DeleteAll();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+// The process-wide store "prefs.db" in DataDirectory::Get(), opened on first use.
+class Prefs {
+public:
+    static bool HasKey(std::string_view key);
+    static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
+    static void SetInt(std::string_view key, std::int32_t value);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+
+    // Closes the store and opens it again now, at the current data directory.
+    static void Reopen();
+    // Closes the store; the next use opens it again (DataDirectory::Set does this itself).
+    static void Close();
+    // The database path the store uses (or would open), "<data directory>/prefs.db".
+    static std::string Path();
+};
+
+}  // namespace Platform
