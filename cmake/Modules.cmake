@@ -35,7 +35,7 @@ function(punchrun_test)
     return()
   endif()
   add_executable(${T_NAME} ${_src})
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} punchrun_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} punchrun_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE PUNCHRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60

@@ -1,0 +1,96 @@
+#pragma once
+// Base class of every component. A component lives on one Object and overrides only the hooks
+// it needs; the frame (World::Tick) calls them in a fixed order.
+//
+// Never call a base-class hook from an override: the base versions are empty and also tell the
+// world that this component does not use that hook, so it stops calling it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Time.h"
+
+namespace Platform {
+
+class Object;
+class Transform;
+class World;
+class RenderTexture;
+struct Contact;
+
+enum class Hook : uint8_t {
+    Created,
+    Enabled,
+    Disabled,
+    FirstFrame,
+    FrameStep,
+    LateFrameStep,
+    ContactBegan,
+    ImageRendered,
+    Routine,
+    Count
+};
+const char* HookName(Hook hook);
+
+class Component : public Living {
+public:
+    Component() = default;
+    Component(const Component&) = default;
+    ~Component() override;
+
+    Object& GetObject() const { return *_object; }
+    Transform& GetTransform() const;
+    World& GetWorld() const;
+    const FrameTime& Time() const;
+
+    // The component's own switch; it runs only while enabled and its object is active in the hierarchy.
+    bool IsEnabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Type name for logs and scenes: the registered scene name when the scene module has one,
+    // else the C++ type name.
+    virtual std::string TypeName() const;
+
+    // A copy of this component for World::Instantiate (fields only; the copy is not attached).
+    // The default has none; the scene registry clones registered types by their fields.
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+    // Starts a routine on this component: it runs at once up to its first wait, then resumes in
+    // frame step 7. It dies with the component.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+    // Hooks.
+    virtual void Created() { Unused(Hook::Created); }
+    virtual void Enabled() { Unused(Hook::Enabled); }
+    virtual void Disabled() { Unused(Hook::Disabled); }
+    virtual void FirstFrame() { Unused(Hook::FirstFrame); }
+    virtual void FrameStep() { Unused(Hook::FrameStep); }
+    virtual void LateFrameStep() { Unused(Hook::LateFrameStep); }
+    virtual void ContactBegan(const Contact&) { Unused(Hook::ContactBegan); }
+    virtual void ImageRendered(RenderTexture&, RenderTexture&) { Unused(Hook::ImageRendered); }
+
+    bool UsesHook(Hook hook) const { return (_unusedHooks & (1u << static_cast<unsigned>(hook))) == 0; }
+
+private:
+    friend class Object;
+    friend class World;
+
+    void Unused(Hook hook) { _unusedHooks |= 1u << static_cast<unsigned>(hook); }
+
+    Object* _object = nullptr;
+    bool _enabled = true;
+    bool _effectivelyEnabled = false;  // last state the Enabled/Disabled hooks announced
+    bool _createdDone = false;
+    bool _firstFrameDone = false;
+    bool _destroyPending = false;
+    uint32_t _unusedHooks = 0;
+    uint32_t _reportedMissing = 0;  // hooks that already logged a missing reference
+    uint64_t _order = 0;            // creation order; the frame calls components in this order
+};
+
+}  // namespace Platform

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/World.h"
+
+using namespace Platform;
+
+namespace {
+
+// Writes every hook it gets into a shared journal, tagged with its own label.
+struct Recorder : Component {
+    std::vector<std::string>* journal = nullptr;
+    std::string label;
+    Recorder(std::vector<std::string>* j, std::string l) : journal(j), label(std::move(l)) {}
+    void Note(const char* hook) { journal->push_back(label + "." + hook); }
+    void Created() override { Note("Created"); }
+    void Enabled() override { Note("Enabled"); }
+    void Disabled() override { Note("Disabled"); }
+    void FirstFrame() override { Note("FirstFrame"); }
+    void FrameStep() override { Note("FrameStep"); }
+    void LateFrameStep() override { Note("LateFrameStep"); }
+};
+
+Routine NoteEachFrame(std::vector<std::string>* journal) {
+    for (;;) {
+        journal->push_back("routine");
+        co_await NextFrame{};
+    }
+}
+
+}  // namespace
+
+TEST(Frame, OrderOfOneFrame_FrameStepThenRoutinesThenLateFrameStep) {
+    World world;
+    std::vector<std::string> j;
+    auto& a = world.CreateObject("A").AddComponent<Recorder>(&j, "a");
+    world.CreateObject("B").AddComponent<Recorder>(&j, "b");
+    a.StartRoutine(NoteEachFrame(&j));
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Created", "a.Enabled", "b.Created", "b.Enabled", "routine"}));
+    j.clear();
+    world.Tick(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"a.FirstFrame", "b.FirstFrame", "a.FrameStep", "b.FrameStep", "routine",
+                                           "a.LateFrameStep", "b.LateFrameStep"}));
+}
+
+TEST(Frame, SceneCreatedHooksAllRunBeforeAnyEnabledOrFirstFrame) {
+    World world;
+    std::vector<std::string> j;
+    world.ReplaceScenesAtEndOfFrame("Level", [&](World& w, Scene&) {
+        auto& root = w.CreateObject("Root");
+        root.AddComponent<Recorder>(&j, "root");
+        w.CreateObject("Child", &root.GetTransform()).AddComponent<Recorder>(&j, "child");
+    });
+    world.Tick(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"root.Created", "child.Created", "root.Enabled", "child.Enabled"}));
+    EXPECT_EQ(world.ActiveScene().name, "Level");
+    j.clear();
+    world.Tick(0.016f);
+    EXPECT_EQ(j.front(), "root.FirstFrame");
+}
+
+TEST(Frame, ComponentAddedDuringFrameWaitsForNextFrameFirstFrame) {
+    World world;
+    std::vector<std::string> j;
+    struct Spawner : Component {
+        std::vector<std::string>* j;
+        explicit Spawner(std::vector<std::string>* journal) : j(journal) {}
+        void FrameStep() override {
+            if (Time().frameCount == 1) GetWorld().CreateObject("New").AddComponent<Recorder>(j, "new");
+        }
+    };
+    world.CreateObject("S").AddComponent<Spawner>(&j);
+    world.Tick(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"new.Created", "new.Enabled"}));  // no late step before its first frame
+    j.clear();
+    world.Tick(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"new.FirstFrame", "new.FrameStep", "new.LateFrameStep"}));
+}
+
+TEST(Frame, DestroyTakesEffectAtEndOfFrame) {
+    World world;
+    std::vector<std::string> j;
+    auto& victim = world.CreateObject("Victim");
+    victim.AddComponent<Recorder>(&j, "v");
+    Ref<Object> ref(victim);
+    struct Killer : Component {
+        Ref<Object> target;
+        bool aliveDuringFrame = false;
+        void FrameStep() override {
+            if (target.Alive()) {
+                GetWorld().Destroy(*target);
+                aliveDuringFrame = target.Alive();
+            }
+        }
+    };
+    auto& killer = world.CreateObject("K").AddComponent<Killer>();
+    killer.target = ref;
+    world.Tick(0.016f);
+    EXPECT_TRUE(killer.aliveDuringFrame);
+    EXPECT_FALSE(ref.Alive());
+    EXPECT_EQ(j.back(), "v.Disabled");
+    EXPECT_EQ(world.FindObject("Victim"), nullptr);
+    EXPECT_THROW(ref.Get(), MissingReference);
+}
+
+TEST(Frame, DelayedDestroyCountsScaledTime) {
+    World world;
+    Ref<Object> ref(world.CreateObject("Later"));
+    world.Destroy(*ref, 0.05f);
+    world.Tick(0.02f);
+    world.Tick(0.02f);
+    EXPECT_TRUE(ref.Alive());
+    world.Tick(0.02f);
+    EXPECT_FALSE(ref.Alive());
+}
+
+TEST(Frame, DeactivatingParentDisablesChildrenAndStopsTheirHooks) {
+    World world;
+    std::vector<std::string> j;
+    auto& parent = world.CreateObject("P");
+    world.CreateObject("C", &parent.GetTransform()).AddComponent<Recorder>(&j, "c");
+    world.Tick(0.016f);
+    j.clear();
+    parent.SetActive(false);
+    world.Tick(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"c.Disabled"}));
+    j.clear();
+    parent.SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"c.Enabled"}));
+}
+
+TEST(Frame, SurvivorsStayWhenTheSceneIsReplaced) {
+    World world;
+    auto& keeper = world.CreateObject("Keeper");
+    world.CreateObject("KeeperChild", &keeper.GetTransform());
+    world.MarkSurvive(keeper);
+    Ref<Object> gone(world.CreateObject("Gone"));
+    world.ReplaceScenesAtEndOfFrame("Next", [](World& w, Scene&) { w.CreateObject("Fresh"); });
+    world.Tick(0.016f);
+    EXPECT_FALSE(gone.Alive());
+    EXPECT_NE(world.FindObject("Keeper"), nullptr);
+    EXPECT_NE(world.FindObject("KeeperChild"), nullptr);
+    EXPECT_NE(world.FindObject("Fresh"), nullptr);
+}
+
+TEST(Frame, TimeScalesAndClampsDelta) {
+    World world;
+    world.SetTimeScale(0.5f);
+    world.Tick(0.02f);
+    EXPECT_FLOAT_EQ(world.Time().deltaTime, 0.01f);
+    EXPECT_FLOAT_EQ(world.Time().unscaledDeltaTime, 0.02f);
+    world.SetTimeScale(0.0f);
+    world.Tick(5.0f);  // a long hitch
+    EXPECT_FLOAT_EQ(world.Time().unscaledDeltaTime, world.Time().maximumDeltaTime);
+    EXPECT_FLOAT_EQ(world.Time().deltaTime, 0.0f);
+    EXPECT_NEAR(world.Time().realtimeSinceStartup, 5.02, 1e-6);
+}
+
+TEST(Frame, MissingReferenceStopsTheHookAndLogsOncePerComponentAndHook) {
+    World world;
+    LogCapture log;
+    struct Careless : Component {
+        Ref<Object> target;  // never assigned, as a level designer may leave it
+        int reached = 0;
+        void FrameStep() override {
+            target->SetName("x");
+            ++reached;
+        }
+        void LateFrameStep() override { target->SetName("y"); }
+    };
+    auto& c = world.CreateObject("Careless").AddComponent<Careless>();
+    std::vector<std::string> j;
+    world.CreateObject("Other").AddComponent<Recorder>(&j, "o");
+    for (int i = 0; i < 3; ++i) world.Tick(0.016f);
+    EXPECT_EQ(c.reached, 0);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "o.FrameStep"), 3);  // the game goes on
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("MissingReference in Careless.FrameStep on 'Careless'"), std::string::npos);
+    EXPECT_NE(errors[1].find("Careless.LateFrameStep"), std::string::npos);
+}
+
+TEST(Frame, InstantiateCopiesHierarchyWithClonableComponents) {
+    World world;
+    struct Counter : Component {
+        int value = 0;
+        std::unique_ptr<Component> Clone() const override { return std::make_unique<Counter>(*this); }
+    };
+    auto& tpl = world.CreateObject("Coin");
+    tpl.SetTag("Coin");
+    tpl.GetTransform().SetLocalPosition({1, 2, 3});
+    tpl.AddComponent<Counter>().value = 7;
+    auto& child = world.CreateObject("Shine", &tpl.GetTransform());
+    child.SetActive(false);
+    auto& copy = world.Instantiate(tpl);
+    EXPECT_NE(&copy, &tpl);
+    EXPECT_EQ(copy.Tag(), "Coin");
+    EXPECT_EQ(copy.GetTransform().LocalPosition(), glm::vec3(1, 2, 3));
+    ASSERT_NE(copy.GetComponent<Counter>(), nullptr);
+    EXPECT_EQ(copy.GetComponent<Counter>()->value, 7);
+    ASSERT_EQ(copy.GetTransform().ChildCount(), 1u);
+    EXPECT_FALSE(copy.GetTransform().Child(0)->GetObject().ActiveSelf());
+}
