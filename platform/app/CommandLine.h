@@ -1,0 +1,39 @@
+#pragma once
+// The game's command line. Every flag is documented by `punchrun --help`; a bad flag or value
+// ends the program with exit code 2 and a message naming it.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+struct AppOptions {
+    std::string dataDir;         // empty: SDL's per-user pref path
+    bool headless = false;       // SDL's offscreen driver: real GL, no visible window
+    bool noRender = false;       // no GL at all: a null device for fast simulation
+    bool gles = false;           // OpenGL ES 3.0 instead of OpenGL 3.3 core
+    std::optional<double> fixedDt;
+    std::optional<long long> frames;
+    std::optional<int> levels;
+    std::optional<int> level;    // start at level N through the loading scene (saved progress untouched)
+    bool autoplay = false;
+    std::string screenshot;
+    std::string record;
+    std::string replay;
+    bool validateContent = false;
+    bool exportAnalytics = false;
+    bool physicsDebug = false;
+    std::string logFile;
+    int width = 540;
+    int height = 960;
+};
+
+struct ParseResult {
+    bool exit = false;  // the program should stop now with exitCode (help, or a bad flag)
+    int exitCode = 0;
+    std::string message;  // what to print (help text to stdout, an error to stderr)
+};
+
+ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& out);
+
+}  // namespace Platform
