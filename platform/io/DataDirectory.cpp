@@ -31,8 +31,8 @@ std::string DefaultPath() {
         return path;
     }
     std::string path = "punchrun-data";
-    Log::Error(std::string("DataDirectory: no per-user data directory (") + SDL_GetError() + "); using '" + path +
-               "' in the working directory");
+    Log::Error(std::string("DataDirectory: no per-user data directory (") + SDL_GetError() + "); using '" +
+               path + "' in the working directory");
     return path;
 }
 

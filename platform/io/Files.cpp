@@ -33,9 +33,21 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
-std::string Quote(std::string_view path) { return "'" + std::string(path) + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about "x" + std::string(...) + "y".
+std::string Wrapped(std::string_view before, std::string_view middle, std::string_view after) {
+    std::string out;
+    out.reserve(before.size() + middle.size() + after.size());
+    out.append(before).append(middle).append(after);
+    return out;
+}
+
+std::string Quote(std::string_view path) {
+    return Wrapped("'", path, "'");
+}
 
 int CloseRetrying(int fd) {
     // close() must not be retried on EINTR on Linux: the descriptor is gone either way.
@@ -72,7 +84,9 @@ std::string FileNameOf(std::string_view path) {
 
 // Temporary files are named ".<name>.tmp-<pid>-<n>" so that leftovers of a dead process can be
 // recognised and removed later.
-std::string TempPrefix(std::string_view path) { return "." + FileNameOf(path) + ".tmp-"; }
+std::string TempPrefix(std::string_view path) {
+    return Wrapped(".", FileNameOf(path), ".tmp-");
+}
 
 void RemoveStaleTemps(const std::string& directory, const std::string& prefix) {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
@@ -177,7 +191,8 @@ bool Files::CreateDirectories(std::string_view path, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path), ec);
     if (DirectoryExists(path)) return true;
-    SetError(error, "cannot create directory " + Quote(path) + ": " + (ec ? ec.message() : "not a directory"));
+    SetError(error,
+             "cannot create directory " + Quote(path) + ": " + (ec ? ec.message() : "not a directory"));
     return false;
 }
 

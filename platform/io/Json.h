@@ -89,7 +89,9 @@ struct ReflectProbe {
 
 // A record: a type with `template <class V> void Reflect(V&)`.
 template <class T>
-concept Record = requires(T& t, Detail::ReflectProbe& probe) { t.Reflect(probe); };
+concept Record = requires(T& t, Detail::ReflectProbe& probe) {
+    t.Reflect(probe);
+};
 
 // ---- the entry points --------------------------------------------------------------------
 
@@ -203,8 +205,7 @@ struct JsonCodec<bool> {
 };
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct JsonCodec<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct JsonCodec<T> {
     static void Write(nlohmann::ordered_json& out, T value) { out = value; }
     static void Read(const nlohmann::json& in, T& value, ReadContext& context) {
         if (in.is_number_unsigned()) {
@@ -228,7 +229,7 @@ private:
 };
 
 template <class T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct JsonCodec<T> {
     static void Write(nlohmann::ordered_json& out, T value) {
         if constexpr (std::is_same_v<T, float>)
@@ -258,7 +259,7 @@ struct JsonCodec<std::string> {
 // Enumerations are written and read as their integer value (not checked against the
 // enumerators: the enumeration's own code decides what an unknown value means).
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct JsonCodec<T> {
     using Underlying = std::underlying_type_t<T>;
     static void Write(nlohmann::ordered_json& out, T value) { out = static_cast<Underlying>(value); }
@@ -375,7 +376,8 @@ namespace Detail {
 template <size_t N>
 void ReadFloats(const nlohmann::json& in, float* values, ReadContext& context) {
     if (!in.is_array() || in.size() != N) {
-        std::string found = in.is_array() ? "an array of " + std::to_string(in.size()) : std::string(TypeName(in));
+        std::string found =
+            in.is_array() ? "an array of " + std::to_string(in.size()) : std::string(TypeName(in));
         return context.Error("expected an array of " + std::to_string(N) + " numbers, found " + found);
     }
     for (size_t i = 0; i < N; ++i) {

@@ -72,8 +72,8 @@ struct KeyValueStore::Impl {
     // Opens and sets up the database at `file`; on failure closes it and returns the SQLite
     // result code with `reason` set.
     int TryOpen(const std::string& file, bool check, std::string& reason) {
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc = sqlite3_open_v2(file.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         auto failed = [&](int code) {
             reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
             CloseDb();
@@ -82,6 +82,9 @@ struct KeyValueStore::Impl {
         if (rc != SQLITE_OK) return failed(rc);
         sqlite3_extended_result_codes(db, 0);
         sqlite3_busy_timeout(db, 2000);
+        if ((rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr)) !=
+            SQLITE_OK)
+            return failed(rc);
         if ((rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return failed(rc);
         if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
@@ -104,9 +107,10 @@ struct KeyValueStore::Impl {
             }
         }
         if ((rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
-        for (auto [sql, statement] : {std::pair{kGet, &get}, std::pair{kSet, &set}, std::pair{kDelete, &remove},
-                                      std::pair{kDeleteAll, &removeAll}}) {
-            if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)) != SQLITE_OK)
+        for (auto [sql, statement] : {std::pair{kGet, &get}, std::pair{kSet, &set},
+                                      std::pair{kDelete, &remove}, std::pair{kDeleteAll, &removeAll}}) {
+            if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)) !=
+                SQLITE_OK)
                 return failed(rc);
         }
         return SQLITE_OK;
@@ -133,14 +137,16 @@ struct KeyValueStore::Impl {
         int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
         if (rc == SQLITE_DONE) return true;
-        Log::Error("KeyValueStore: cannot " + std::string(what) + " '" + std::string(key) + "' in " + path + ": " +
-                   sqlite3_errmsg(db));
+        Log::Error("KeyValueStore: cannot " + std::string(what) + " '" + std::string(key) + "' in " + path +
+                   ": " + sqlite3_errmsg(db));
         return false;
     }
 };
 
 KeyValueStore::KeyValueStore() : _impl(std::make_unique<Impl>()) {}
-KeyValueStore::KeyValueStore(const std::string& path) : KeyValueStore() { Open(path); }
+KeyValueStore::KeyValueStore(const std::string& path) : KeyValueStore() {
+    Open(path);
+}
 KeyValueStore::~KeyValueStore() = default;
 KeyValueStore::KeyValueStore(KeyValueStore&&) noexcept = default;
 KeyValueStore& KeyValueStore::operator=(KeyValueStore&&) noexcept = default;
@@ -166,16 +172,18 @@ bool KeyValueStore::Open(const std::string& path) {
         if (!aside.empty()) {
             std::string again;
             if (s.TryOpen(path, false, again) == SQLITE_OK) {
-                Log::Error("KeyValueStore: " + path + " could not be opened (" + reason + "); moved it aside to " +
-                           aside + " and started a new store");
+                Log::Error("KeyValueStore: " + path + " could not be opened (" + reason +
+                           "); moved it aside to " + aside + " and started a new store");
                 return true;
             }
-            Log::Error("KeyValueStore: " + path + " could not be opened (" + reason + "); moved it aside to " +
-                       aside + ", but a new store cannot be created there either (" + again +
+            Log::Error("KeyValueStore: " + path + " could not be opened (" + reason +
+                       "); moved it aside to " + aside +
+                       ", but a new store cannot be created there either (" + again +
                        "); keeping values in memory for this run");
         }
     } else {
-        Log::Error("KeyValueStore: cannot open " + path + " (" + reason + "); keeping values in memory for this run");
+        Log::Error("KeyValueStore: cannot open " + path + " (" + reason +
+                   "); keeping values in memory for this run");
     }
     std::string memoryReason;
     if (s.TryOpen(":memory:", false, memoryReason) == SQLITE_OK) s.inMemory = true;
@@ -288,7 +296,9 @@ KeyValueStore& OpenedStore(PrefsState& state) {
 
 }  // namespace
 
-std::string Prefs::Path() { return Files::Join(DataDirectory::Get(), "prefs.db"); }
+std::string Prefs::Path() {
+    return Files::Join(DataDirectory::Get(), "prefs.db");
+}
 
 bool Prefs::HasKey(std::string_view key) {
     auto& state = PrefsStateInstance();

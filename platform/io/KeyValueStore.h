@@ -2,7 +2,9 @@
 // A durable store of 32-bit integers by string key, on SQLite, and the process-wide Prefs
 // facade over "prefs.db" in the data directory.
 //
-// Every write is durable when it returns (WAL journal, synchronous=FULL). Statements are
+// Every write is durable when it returns (WAL journal, synchronous=FULL). The database is held
+// with an exclusive lock while open (no per-read file locking; a second process using the same
+// file waits up to two seconds, then keeps its values in memory). Statements are
 // prepared once at open and reused, and keys are always bound as parameters, so reads during
 // gameplay cost one indexed lookup and no parsing.
 //

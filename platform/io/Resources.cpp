@@ -80,7 +80,9 @@ void Resources::ClearCache() {
     State().cache.clear();
 }
 
-bool Resources::IsValidName(std::string_view name) { return RefusalReason(name).empty(); }
+bool Resources::IsValidName(std::string_view name) {
+    return RefusalReason(name).empty();
+}
 
 std::string Resources::PathOf(std::string_view name) {
     return Files::Join(Files::Join(ContentRoot(), "Resources"), std::string(name) + ".json");
@@ -115,7 +117,8 @@ std::shared_ptr<void> Resources::Find(std::type_index type, std::string_view nam
     return it == cache.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<void> Resources::Store(std::type_index type, std::string_view name, std::shared_ptr<void> object) {
+std::shared_ptr<void> Resources::Store(std::type_index type, std::string_view name,
+                                       std::shared_ptr<void> object) {
     std::lock_guard lock(State().mutex);
     auto [it, inserted] = State().cache.emplace(std::make_pair(type, std::string(name)), std::move(object));
     return it->second;

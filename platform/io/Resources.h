@@ -47,7 +47,8 @@ private:
     static FileState ReadFile(std::string_view name, std::string& path, std::string& text);
     static std::shared_ptr<void> Find(std::type_index type, std::string_view name);
     // Stores `object` unless another thread stored one first; returns the one in the cache.
-    static std::shared_ptr<void> Store(std::type_index type, std::string_view name, std::shared_ptr<void> object);
+    static std::shared_ptr<void> Store(std::type_index type, std::string_view name,
+                                       std::shared_ptr<void> object);
     static void ReportProblems(const std::string& path, const Json::ReadReport& report);
 };
 

@@ -24,7 +24,8 @@ using testing::StartsWith;
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -41,10 +42,11 @@ TEST(Files, JoinsPaths) {
         const char* b;
         const char* joined;
     };
-    for (const Case& c : {Case{"data", "Player.json", "data/Player.json"}, Case{"data/", "Player.json", "data/Player.json"},
-                          Case{"data//", "x/y", "data/x/y"}, Case{"", "Player.json", "Player.json"},
-                          Case{"data", "", "data"}, Case{"/", "etc", "/etc"}, Case{"data", "/abs", "/abs"},
-                          Case{"Tarnwell", "Tarnwell Resources", "Tarnwell/Tarnwell Resources"}}) {
+    for (const Case& c :
+         {Case{"data", "Player.json", "data/Player.json"}, Case{"data/", "Player.json", "data/Player.json"},
+          Case{"data//", "x/y", "data/x/y"}, Case{"", "Player.json", "Player.json"}, Case{"data", "", "data"},
+          Case{"/", "etc", "/etc"}, Case{"data", "/abs", "/abs"},
+          Case{"Tarnwell", "Tarnwell Resources", "Tarnwell/Tarnwell Resources"}}) {
         EXPECT_EQ(Files::Join(c.a, c.b), c.joined) << c.a << " + " << c.b;
     }
     EXPECT_EQ(Files::DirectoryOf("a/b/c.json"), "a/b");
@@ -71,7 +73,8 @@ TEST(Files, WritesReadsAndTellsFilesFromDirectories) {
     EXPECT_EQ(error, "cannot open '" + (dir / "missing.txt") + "' for reading: No such file or directory");
     EXPECT_EQ(text, "hello\nworld");
     EXPECT_FALSE(Files::WriteText(dir / "no/such/dir.txt", "x", &error));
-    EXPECT_EQ(error, "cannot open '" + (dir / "no/such/dir.txt") + "' for writing: No such file or directory");
+    EXPECT_EQ(error,
+              "cannot open '" + (dir / "no/such/dir.txt") + "' for writing: No such file or directory");
 }
 
 TEST(Files, ReplaceAtomicallyCreatesAndReplacesLeavingNoTemporaryFile) {
@@ -92,11 +95,11 @@ TEST(Files, FailedReplaceStepLeavesOldFileAndNoTemporaryFile) {
         int err;
         const char* what;
     };
-    for (const Case& c : {Case{"create", EACCES, "creating the temporary file"},
-                          Case{"write", ENOSPC, "writing the temporary file"},
-                          Case{"sync", EIO, "flushing the temporary file"},
-                          Case{"close", EIO, "closing the temporary file"},
-                          Case{"rename", EXDEV, "renaming the temporary file over"}}) {
+    for (const Case& c :
+         {Case{"create", EACCES, "creating the temporary file"},
+          Case{"write", ENOSPC, "writing the temporary file"},
+          Case{"sync", EIO, "flushing the temporary file"}, Case{"close", EIO, "closing the temporary file"},
+          Case{"rename", EXDEV, "renaming the temporary file over"}}) {
         SCOPED_TRACE(c.step);
         TestSupport::TempDir dir;
         const std::string path = dir / "Player.json";
@@ -171,9 +174,9 @@ TEST(Files, ReplaceInMissingDirectoryFails) {
 class ReadOnlyDirectory {
 public:
     explicit ReadOnlyDirectory(const std::filesystem::path& path) : _path(path) {
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                               std::filesystem::perms::group_read |
-                                               std::filesystem::perms::others_read);
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
         if (Probe()) return;
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
         int flags = 0;
@@ -194,7 +197,8 @@ public:
             }
             if (fd >= 0) ::close(fd);
         }
-        std::filesystem::permissions(_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        std::filesystem::permissions(_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
     }
     bool Works() const { return _works; }
 
@@ -221,9 +225,10 @@ TEST(Files, ReplaceInReadOnlyDirectoryFailsWithOldFileUntouched) {
     if (!readOnly.Works()) GTEST_SKIP() << "cannot make a directory read-only here";
     std::string error;
     EXPECT_FALSE(Files::ReplaceAtomically(path, "new content", &error));
-    EXPECT_THAT(error, StartsWith("cannot replace '" + path + "': creating the temporary file '" + dir.Path().string() +
-                                  "/.Player.json.tmp-"));
-    EXPECT_THAT(error, testing::AnyOf(HasSubstr("failed: Permission denied"), HasSubstr("failed: Operation not permitted")));
+    EXPECT_THAT(error, StartsWith("cannot replace '" + path + "': creating the temporary file '" +
+                                  dir.Path().string() + "/.Player.json.tmp-"));
+    EXPECT_THAT(error, testing::AnyOf(HasSubstr("failed: Permission denied"),
+                                      HasSubstr("failed: Operation not permitted")));
     EXPECT_EQ(TestSupport::ReadFile(path), "old content");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"Player.json"});
 }

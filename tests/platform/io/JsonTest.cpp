@@ -117,7 +117,9 @@ Player SamplePlayer() {
     return p;
 }
 
-json Plain(const nlohmann::ordered_json& j) { return json::parse(j.dump()); }
+json Plain(const nlohmann::ordered_json& j) {
+    return json::parse(j.dump());
+}
 
 TEST(Json, WritesFieldsInDeclaredOrder) {
     EXPECT_EQ(Json::ToText(SamplePlayer(), false),
@@ -128,7 +130,8 @@ TEST(Json, WritesFieldsInDeclaredOrder) {
 }
 
 TEST(Json, PrettyOutputMatchesFixture) {
-    EXPECT_EQ(Json::ToText(SamplePlayer(), true) + "\n", TestSupport::ReadFile(TestSupport::FixturePath("io/Player.json")));
+    EXPECT_EQ(Json::ToText(SamplePlayer(), true) + "\n",
+              TestSupport::ReadFile(TestSupport::FixturePath("io/Player.json")));
 }
 
 TEST(Json, WritesEveryFieldKind) {
@@ -175,7 +178,8 @@ TEST(Json, ReadsAnyKeyOrderAndWhitespace) {
     Player p;
     auto report = Json::ReadText(
         "\n\t{ \"settings\" : {\"targetFramerate\":30 ,\"reviewPromptLevel\" :5},\r\n"
-        "  \"gameData\": { \"playedTutorialScenes\" : [ ], \"reviewPromptRequested\":true,\"level\":  12 } }  ",
+        "  \"gameData\": { \"playedTutorialScenes\" : [ ], \"reviewPromptRequested\":true,\"level\":  12 } } "
+        " ",
         p);
     EXPECT_TRUE(report.Ok()) << report.Summary();
     EXPECT_EQ(p.gameData.level, 12);
@@ -204,19 +208,46 @@ TEST(Json, ReportsBadInputsWithPathAndMessage) {
         {"i64 too big",
          [](json& j) { j["i64"] = std::numeric_limits<std::uint64_t>::max(); },
          {"i64: value 18446744073709551615 is out of range (-9223372036854775808 to 9223372036854775807)"}},
-        {"float too big", [](json& j) { j["f"] = 1e39; },
+        {"float too big",
+         [](json& j) { j["f"] = 1e39; },
          {"f: value 1e+39 is out of range (-3.40282e+38 to 3.40282e+38)"}},
         {"missing key", [](json& j) { j.erase("d"); }, {"d: missing"}},
-        {"object for list", [](json& j) { j["list"] = json::object(); }, {"list: expected an array, found an object"}},
-        {"bad element", [](json& j) { j["list"] = {1, "x", true}; },
+        {"object for list",
+         [](json& j) { j["list"] = json::object(); },
+         {"list: expected an array, found an object"}},
+        {"bad element",
+         [](json& j) {
+             j["list"] = {1, "x", true};
+         },
          {"list[1]: expected an integer, found a string", "list[2]: expected an integer, found a boolean"}},
         {"int for record", [](json& j) { j["ptr"] = 5; }, {"ptr: expected an object, found an integer"}},
-        {"record missing field", [](json& j) { j["ptr"] = {{"reviewPromptLevel", 2}}; }, {"ptr.targetFramerate: missing"}},
-        {"string for optional", [](json& j) { j["opt"] = "x"; }, {"opt: expected an integer, found a string"}},
-        {"vector too short", [](json& j) { j["v3"] = {1, 2}; }, {"v3: expected an array of 3 numbers, found an array of 2"}},
-        {"string for quat", [](json& j) { j["q"] = "identity"; }, {"q: expected an array of 4 numbers, found a string"}},
-        {"bad vector element", [](json& j) { j["v2"] = {1, "a"}; }, {"v2[1]: expected a number, found a string"}},
-        {"several at once", [](json& j) { j.erase("b"); j["s"] = 3; j.erase("u8"); },
+        {"record missing field",
+         [](json& j) {
+             j["ptr"] = {{"reviewPromptLevel", 2}};
+         },
+         {"ptr.targetFramerate: missing"}},
+        {"string for optional",
+         [](json& j) { j["opt"] = "x"; },
+         {"opt: expected an integer, found a string"}},
+        {"vector too short",
+         [](json& j) {
+             j["v3"] = {1, 2};
+         },
+         {"v3: expected an array of 3 numbers, found an array of 2"}},
+        {"string for quat",
+         [](json& j) { j["q"] = "identity"; },
+         {"q: expected an array of 4 numbers, found a string"}},
+        {"bad vector element",
+         [](json& j) {
+             j["v2"] = {1, "a"};
+         },
+         {"v2[1]: expected a number, found a string"}},
+        {"several at once",
+         [](json& j) {
+             j.erase("b");
+             j["s"] = 3;
+             j.erase("u8");
+         },
          {"b: missing", "u8: missing", "s: expected a string, found an integer"}},
     };
     const Everything defaults;
@@ -252,16 +283,18 @@ TEST(Json, ReportsNestedPaths) {
     doc["settings"] = json::array();
     Player p;
     auto report = Json::Read(doc, p);
-    EXPECT_EQ(report.ErrorTexts(), (std::vector<std::string>{
-                                       "gameData.level: expected an integer, found a string",
-                                       "gameData.playedTutorialScenes[0].SceneType: expected an integer, found a string",
-                                       "gameData.playedTutorialScenes[1].SceneName: missing",
-                                       "settings: expected an object, found an array",
-                                   }));
-    EXPECT_EQ(report.Summary(),
-              "gameData.level: expected an integer, found a string; "
-              "gameData.playedTutorialScenes[0].SceneType: expected an integer, found a string; "
-              "gameData.playedTutorialScenes[1].SceneName: missing; settings: expected an object, found an array");
+    EXPECT_EQ(report.ErrorTexts(),
+              (std::vector<std::string>{
+                  "gameData.level: expected an integer, found a string",
+                  "gameData.playedTutorialScenes[0].SceneType: expected an integer, found a string",
+                  "gameData.playedTutorialScenes[1].SceneName: missing",
+                  "settings: expected an object, found an array",
+              }));
+    EXPECT_EQ(
+        report.Summary(),
+        "gameData.level: expected an integer, found a string; "
+        "gameData.playedTutorialScenes[0].SceneType: expected an integer, found a string; "
+        "gameData.playedTutorialScenes[1].SceneName: missing; settings: expected an object, found an array");
     EXPECT_EQ(p.gameData.level, 1);
     ASSERT_EQ(p.gameData.playedTutorialScenes.size(), 2u);
     EXPECT_EQ(p.gameData.playedTutorialScenes[1]->Guid, "c3d4");
@@ -299,20 +332,24 @@ TEST(Json, UnknownKeysIgnoredReportedOrRejected) {
 
     auto reported = Json::Read(doc, p, {.reportUnknownKeys = true});
     EXPECT_TRUE(reported.Ok());
-    EXPECT_EQ(reported.WarningTexts(), (std::vector<std::string>{"gameData.playedTutorialScenes[0].Colour: unknown key",
-                                                                 "extra: unknown key"}));
+    EXPECT_EQ(reported.WarningTexts(),
+              (std::vector<std::string>{"gameData.playedTutorialScenes[0].Colour: unknown key",
+                                        "extra: unknown key"}));
 
     auto strict = Json::Read(doc, p, {.strict = true});
     EXPECT_FALSE(strict.Ok());
-    EXPECT_EQ(strict.ErrorTexts(), (std::vector<std::string>{"gameData.playedTutorialScenes[0].Colour: unknown key",
-                                                             "extra: unknown key"}));
+    EXPECT_EQ(strict.ErrorTexts(),
+              (std::vector<std::string>{"gameData.playedTutorialScenes[0].Colour: unknown key",
+                                        "extra: unknown key"}));
 }
 
 TEST(Json, ParseErrorsGiveLineAndColumn) {
     json out;
     std::string error;
     EXPECT_FALSE(Json::Parse("{\n  \"level\": 1,\n}", out, error));
-    EXPECT_EQ(error, "line 3, column 1: syntax error while parsing object key - unexpected '}'; expected string literal");
+    EXPECT_EQ(
+        error,
+        "line 3, column 1: syntax error while parsing object key - unexpected '}'; expected string literal");
     EXPECT_TRUE(Json::Parse(" {\"a\": [1, 2]} ", out, error));
     EXPECT_EQ(out["a"][1], 2);
 
@@ -332,7 +369,9 @@ struct ObjectId {
 
 template <>
 struct Platform::Json::JsonCodec<ObjectId> {
-    static void Write(nlohmann::ordered_json& out, const ObjectId& id) { out = "#" + std::to_string(id.value); }
+    static void Write(nlohmann::ordered_json& out, const ObjectId& id) {
+        out = "#" + std::to_string(id.value);
+    }
     static void Read(const nlohmann::json& in, ObjectId& id, ReadContext& context) {
         if (!in.is_string() || in.get_ref<const std::string&>().rfind('#', 0) != 0)
             return context.TypeError("a reference \"#id\"", in);
@@ -358,7 +397,8 @@ TEST(Json, CodecsCanBeAddedByOtherModules) {
     Linked back;
     auto report = Json::ReadText(R"({"target":"#9","others":["#3", 7]})", back);
     EXPECT_EQ(back.target.value, 9);
-    EXPECT_EQ(report.ErrorTexts(), std::vector<std::string>{"others[1]: expected a reference \"#id\", found an integer"});
+    EXPECT_EQ(report.ErrorTexts(),
+              std::vector<std::string>{"others[1]: expected a reference \"#id\", found an integer"});
 }
 
 }  // namespace

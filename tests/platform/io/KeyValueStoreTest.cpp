@@ -20,7 +20,8 @@ using Platform::Prefs;
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -75,14 +76,15 @@ TEST(KeyValueStore, CorruptFileIsMovedAsideAndRecreated) {
     ASSERT_EQ(log.Errors().size(), 1u);
     std::smatch m;
     const std::string line = log.Errors()[0];
-    ASSERT_TRUE(std::regex_match(line, m,
-                                 std::regex("KeyValueStore: (.*) could not be opened \\(file is not a database\\); "
-                                            "moved it aside to (.*) and started a new store")))
+    ASSERT_TRUE(
+        std::regex_match(line, m,
+                         std::regex("KeyValueStore: (.*) could not be opened \\(file is not a database\\); "
+                                    "moved it aside to (.*) and started a new store")))
         << line;
     EXPECT_EQ(m[1], path);
     const std::string aside = m[2];
-    EXPECT_TRUE(std::regex_match(aside, std::regex(std::regex_replace(path, std::regex("\\."), "\\.") +
-                                                   "\\.corrupt-\\d{8}T\\d{6}Z")))
+    EXPECT_TRUE(std::regex_match(
+        aside, std::regex(std::regex_replace(path, std::regex("\\."), "\\.") + "\\.corrupt-\\d{8}T\\d{6}Z")))
         << aside;
     EXPECT_EQ(TestSupport::ReadFile(aside), broken);  // kept as it was, for inspection
 
@@ -91,6 +93,31 @@ TEST(KeyValueStore, CorruptFileIsMovedAsideAndRecreated) {
     EXPECT_EQ(again.GetInt("AttemptCount", 1), 2);
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(Listing(dir.Path()).size(), 2u + (Platform::Files::Exists(path + "-wal") ? 2u : 0u));
+}
+
+TEST(KeyValueStore, DamagedPagesAreFoundAtOpen) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "prefs.db";
+    {
+        KeyValueStore store(path);
+        for (int i = 0; i < 400; ++i) store.SetInt("key number " + std::to_string(i), i);
+    }
+    // A valid header with garbage over the pages behind it: SQLite opens it happily, the check
+    // at open does not.
+    std::string bytes = TestSupport::ReadFile(path);
+    ASSERT_GT(bytes.size(), 3u * 4096u);
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ (i * 31));
+    TestSupport::WriteFile(path, bytes);
+
+    LogCapture log;
+    KeyValueStore store(path);
+    EXPECT_FALSE(store.InMemory());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_THAT(log.Errors()[0], testing::StartsWith("KeyValueStore: " + path + " could not be opened ("));
+    EXPECT_THAT(log.Errors()[0], testing::HasSubstr("); moved it aside to " + path + ".corrupt-"));
+    EXPECT_FALSE(store.HasKey("key number 1"));
+    EXPECT_TRUE(store.SetInt("key number 1", 1));
+    EXPECT_EQ(store.GetInt("key number 1"), 1);
 }
 
 TEST(KeyValueStore, SecondCorruptionInTheSameSecondGetsItsOwnName) {
@@ -109,6 +136,22 @@ TEST(KeyValueStore, SecondCorruptionInTheSameSecondGetsItsOwnName) {
     EXPECT_EQ(asides, 2);
 }
 
+TEST(KeyValueStore, FileInUseIsNeverMovedAside) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "prefs.db";
+    KeyValueStore first(path);
+    ASSERT_TRUE(first.SetInt("AttemptCount", 2));
+    LogCapture log;
+    KeyValueStore second;
+    EXPECT_FALSE(second.Open(path));  // waits for the lock, then gives up
+    EXPECT_TRUE(second.InMemory());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_THAT(log.Errors()[0], testing::StartsWith("KeyValueStore: cannot open " + path + " ("));
+    EXPECT_THAT(log.Errors()[0], testing::EndsWith("); keeping values in memory for this run"));
+    for (const auto& name : Listing(dir.Path())) EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
+    EXPECT_EQ(first.GetInt("AttemptCount"), 2);
+}
+
 TEST(KeyValueStore, UncreatableFileKeepsValuesInMemory) {
     TestSupport::TempDir dir;
     const std::string path = dir / "missing/prefs.db";
@@ -116,9 +159,10 @@ TEST(KeyValueStore, UncreatableFileKeepsValuesInMemory) {
     KeyValueStore store;
     EXPECT_FALSE(store.Open(path));
     EXPECT_TRUE(store.InMemory());
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{"KeyValueStore: cannot open " + path +
-                                                     " (unable to open database file); keeping values in memory for "
-                                                     "this run"});
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"KeyValueStore: cannot open " + path +
+                                       " (unable to open database file); keeping values in memory for "
+                                       "this run"});
     EXPECT_TRUE(store.SetInt("AttemptCount", 3));
     EXPECT_EQ(store.GetInt("AttemptCount", 1), 3);
 }

@@ -73,7 +73,8 @@ TEST_F(ResourcesTest, MissingFileGivesNullUntilItIsCreated) {
     EXPECT_TRUE(log.Lines().empty());
 
     std::filesystem::create_directories(content.Path() / "Resources");
-    TestSupport::WriteFile(content / "Resources/Late.json", R"({"name":"late","reviewPromptLevel":1,"targetFramerate":24})");
+    TestSupport::WriteFile(content / "Resources/Late.json",
+                           R"({"name":"late","reviewPromptLevel":1,"targetFramerate":24})");
     auto late = Resources::Load<SettingsAsset>("Late");
     ASSERT_TRUE(late);
     EXPECT_EQ(late->targetFramerate, 24);
@@ -98,10 +99,12 @@ TEST_F(ResourcesTest, BadContentLogsOneErrorAndKeepsDefaults) {
     Resources::Load<SettingsAsset>("Broken");
     EXPECT_EQ(log.Errors(),
               (std::vector<std::string>{
-                  "Resources: " + root + "/Resources/BadSettings.json: name: missing; targetFramerate: expected an "
-                                         "integer, found a string",
-                  "Resources: " + root + "/Resources/Broken.json: line 4, column 1: syntax error while parsing "
-                                         "object - unexpected end of input; expected '}'",
+                  "Resources: " + root +
+                      "/Resources/BadSettings.json: name: missing; targetFramerate: expected an "
+                      "integer, found a string",
+                  "Resources: " + root +
+                      "/Resources/Broken.json: line 4, column 1: syntax error while parsing "
+                      "object - unexpected end of input; expected '}'",
               }));
 }
 
@@ -131,7 +134,8 @@ TEST_F(ResourcesTest, RefusesNamesThatAreNotNames) {
         EXPECT_EQ(Resources::Load<SettingsAsset>(c.name), nullptr);
         EXPECT_EQ(log.Errors(), std::vector<std::string>{c.error});
     }
-    for (const char* ok : {"TarnwellSettings", "Scene Data-Container_2.v1"}) EXPECT_TRUE(Resources::IsValidName(ok)) << ok;
+    for (const char* ok : {"TarnwellSettings", "Scene Data-Container_2.v1"})
+        EXPECT_TRUE(Resources::IsValidName(ok)) << ok;
 }
 
 }  // namespace
