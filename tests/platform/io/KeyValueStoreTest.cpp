@@ -92,7 +92,11 @@ TEST(KeyValueStore, CorruptFileIsMovedAsideAndRecreated) {
     KeyValueStore again(path);
     EXPECT_EQ(again.GetInt("AttemptCount", 1), 2);
     EXPECT_TRUE(log.Lines().empty());
-    EXPECT_EQ(Listing(dir.Path()).size(), 2u + (Platform::Files::Exists(path + "-wal") ? 2u : 0u));
+    std::vector<std::string> files;  // without the open store's -wal companion
+    for (const auto& name : Listing(dir.Path()))
+        if (!name.ends_with("-wal") && !name.ends_with("-shm")) files.push_back(name);
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"prefs.db", std::filesystem::path(aside).filename().string()}));
 }
 
 TEST(KeyValueStore, DamagedPagesAreFoundAtOpen) {
