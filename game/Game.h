@@ -1,0 +1,19 @@
+#pragma once
+// How the game binary wires the engine, the template and the gameplay together.
+#include <optional>
+
+#include "platform/app/App.h"
+
+namespace Punchrun {
+
+// --validate-content and --export-analytics: run, print, and give the exit code; nothing when
+// neither flag was given.
+std::optional<int> RunToolFlags(const Platform::AppOptions& options);
+// Flags this build cannot serve yet end the program with a clear message instead of being ignored.
+std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& options);
+// Sets up the engine systems and opens the first scene.
+bool StartGame(Platform::AppContext& app);
+// True once the run has done what the flags asked (e.g. --levels N won).
+bool GameDone(Platform::AppContext& app);
+
+}  // namespace Punchrun

@@ -1,0 +1,183 @@
+#include "platform/app/App.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/io/DataDirectory.h"
+#include "platform/io/Files.h"
+#include "platform/render/GraphicsContext.h"
+
+namespace Platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool HasDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return true;  // the user chose a driver; let SDL say if it fails
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+bool SetUpDataDirectory(const AppOptions& o) {
+    if (o.dataDir.empty()) return true;
+    std::string error;
+    if (!Files::DirectoryExists(o.dataDir) && !Files::CreateDirectories(o.dataDir, &error)) {
+        std::fprintf(stderr, "punchrun: --data-dir %s: cannot create the directory: %s\n", o.dataDir.c_str(), error.c_str());
+        return false;
+    }
+    DataDirectory::Set(o.dataDir);
+    return true;
+}
+
+bool SetUpReplay(const AppOptions& o, InputSystem& input) {
+    if (!o.replay.empty()) {
+        std::string text, error;
+        auto timeline = std::make_shared<PointerTimeline>();
+        if (!Files::ReadText(o.replay, text, &error) || !PointerTimeline::FromJson(text, *timeline, error)) {
+            std::fprintf(stderr, "punchrun: --replay %s: %s\n", o.replay.c_str(), error.c_str());
+            return false;
+        }
+        input.SetPointerSource(timeline);
+    }
+    if (!o.record.empty()) input.StartRecording();
+    return true;
+}
+
+bool SaveRecording(const AppOptions& o, const InputSystem& input) {
+    if (o.record.empty() || !input.Recording()) return true;
+    std::string error;
+    if (!Files::ReplaceAtomically(o.record, input.Recording()->ToJson(Screen::Width(), Screen::Height()), &error)) {
+        std::fprintf(stderr, "punchrun: --record %s: %s\n", o.record.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& o, const AppHooks& hooks) {
+    if (!o.logFile.empty() && !Log::OpenFile(o.logFile)) {
+        std::fprintf(stderr, "punchrun: --log-file %s: cannot open the file for writing\n", o.logFile.c_str());
+        return 2;
+    }
+    if (!SetUpDataDirectory(o)) return 2;
+
+    std::unique_ptr<GraphicsContext> graphics;
+    if (!o.noRender) {
+        if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (!o.headless && !HasDisplay()) {
+            std::fprintf(stderr, "punchrun: no display to open a window on; run with --headless (offscreen GL) or --no-render\n");
+            return 1;
+        }
+        GraphicsOptions go;
+        go.width = o.width;
+        go.height = o.height;
+        go.gles = o.gles;
+        go.visible = !o.headless;
+        go.vsync = !o.fixedDt.has_value();
+        std::string error;
+        graphics = GraphicsContext::Open(go, error);
+        if (!graphics) {
+            std::fprintf(stderr, "punchrun: %s%s\n", error.c_str(),
+                         o.headless ? "" : " (on a machine without a display, run with --headless)");
+            return 1;
+        }
+        Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
+        Log::Info("Graphics: " + graphics->Description());
+    } else {
+        Screen::SetSize(o.width, o.height);
+    }
+
+    int exitCode = 0;
+    {
+        World world;
+        if (o.fixedDt) world.SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
+        InputSystem& input = world.AddSystem<InputSystem>(Slots::Input);
+        if (graphics) input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
+        else input.SetWindowSize(o.width, o.height);
+        if (!SetUpReplay(o, input)) return 2;
+
+        AppContext context{world, input, o, graphics.get()};
+        if (hooks.start && !hooks.start(context)) return 1;
+
+        bool paused = false;
+        long long frame = 0;
+        auto last = Clock::now();
+        const double fallbackDt = 1.0 / 60.0;
+        while (!Application::QuitRequested()) {
+            auto frameStart = Clock::now();
+            SDL_Event e;
+            while (graphics && (paused ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e))) {
+                if (e.type == SDL_QUIT) Application::Quit();
+                if (e.type == SDL_APP_WILLENTERBACKGROUND ||
+                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED))
+                    paused = true;
+                if (e.type == SDL_APP_DIDENTERFOREGROUND ||
+                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+                    paused = false;
+                    last = Clock::now();  // no jump in game time for the pause
+                }
+                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
+                    input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
+                }
+                input.HandleEvent(e);
+            }
+            if (Application::QuitRequested()) break;
+            if (paused) continue;
+
+            double dt;
+            if (o.fixedDt) {
+                dt = *o.fixedDt;
+            } else if (!graphics) {
+                dt = fallbackDt;
+            } else {
+                auto now = Clock::now();
+                dt = std::chrono::duration<double>(now - last).count();
+                last = now;
+                if (frame == 0) dt = fallbackDt;
+            }
+
+            if (graphics) {
+                glViewport(0, 0, Screen::Width(), Screen::Height());
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+            world.Tick(static_cast<float>(dt));
+            ++frame;
+
+            const bool lastFrame = o.frames && frame >= *o.frames;
+            if (graphics && lastFrame && !o.screenshot.empty()) {
+                std::string error;
+                if (!WritePng(o.screenshot, graphics->ReadPixels(), &error)) {
+                    std::fprintf(stderr, "punchrun: --screenshot %s: %s\n", o.screenshot.c_str(), error.c_str());
+                    exitCode = 1;
+                }
+            }
+            if (graphics) graphics->Swap();
+            if (lastFrame) break;
+            if (hooks.done && hooks.done(context)) break;
+
+            if (graphics && !o.fixedDt && Application::TargetFrameRate() > 0) {
+                auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
+                auto until = frameStart + std::chrono::duration_cast<Clock::duration>(budget);
+                if (Clock::now() < until) std::this_thread::sleep_until(until);
+            }
+        }
+        if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
+    }
+    graphics.reset();
+    Log::CloseFile();
+    return exitCode;
+}
+
+}  // namespace Platform

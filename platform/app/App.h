@@ -1,0 +1,38 @@
+#pragma once
+// The application loop shared by the window, the headless runner and the null-device runner.
+// It knows nothing of the game: the game hands in what to do at start and when it is done.
+//
+// Each frame: SDL events go to the InputSystem, the world ticks (World::Tick runs the whole
+// frame, rendering included), the frame is captured if asked, the back buffer is presented, and
+// the loop paces itself to Application::TargetFrameRate() unless a fixed dt was asked for. The
+// loop pauses while the window is minimised or the app is in the background, and resumes
+// without a jump in time.
+#include <functional>
+
+#include "platform/app/CommandLine.h"
+#include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+
+namespace Platform {
+
+class GraphicsContext;
+
+struct AppContext {
+    World& world;
+    InputSystem& input;
+    const AppOptions& options;
+    GraphicsContext* graphics;  // nullptr with --no-render
+};
+
+struct AppHooks {
+    // Sets up engine systems and the game before the first frame; false stops with exit code 1.
+    std::function<bool(AppContext&)> start;
+    // Asked after every frame; true ends the loop with exit code 0.
+    std::function<bool(AppContext&)> done;
+};
+
+// Runs until the window closes, Application::Quit(), --frames, a screenshot, or hooks.done;
+// returns the process exit code.
+int RunApp(const AppOptions& options, const AppHooks& hooks);
+
+}  // namespace Platform
