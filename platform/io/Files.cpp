@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 
@@ -290,6 +291,27 @@ bool Files::MoveAside(std::string_view path, std::string_view newPath, std::stri
     }
     SetError(error, what + (err == EEXIST ? std::string("the target already exists") : Reason(err)));
     return false;
+}
+
+std::string Files::MoveAsideStamped(std::string_view path, std::string_view tag, std::string* error) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    std::string base(path);
+    base.append(".").append(tag).append("-").append(stamp);
+    for (int n = 0;; ++n) {
+        std::string target = n == 0 ? base : base + "-" + std::to_string(n);
+        if (Exists(target) || DirectoryExists(target)) continue;
+        std::string moveError;
+        if (MoveAside(path, target, &moveError)) return target;
+        // Lost a race for that name: try the next one. Anything else is a real failure.
+        if (!(Exists(target) || DirectoryExists(target)) || n > 1000) {
+            SetError(error, moveError);
+            return {};
+        }
+    }
 }
 
 void Files::SetReplaceFaultForTests(ReplaceFault fault) {

@@ -45,6 +45,10 @@ public:
     // Renames `path` to `newPath` without ever overwriting: fails when `newPath` exists.
     // Used to keep broken files (an unreadable save, a corrupt database) for inspection.
     static bool MoveAside(std::string_view path, std::string_view newPath, std::string* error = nullptr);
+    // Moves `path` aside to "<path>.<tag>-<UTC time>" (e.g. "Player.json.corrupt-20261223T034151Z"),
+    // adding "-1", "-2", … when that name is taken. Returns the new path, or "" on failure.
+    static std::string MoveAsideStamped(std::string_view path, std::string_view tag,
+                                        std::string* error = nullptr);
 
     // Test seam for ReplaceAtomically. The hook is called before each step with the step's name:
     // "create", "write", "sync", "close", "rename", "sync-directory". Returning an errno value

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <ctime>
 #include <limits>
 #include <mutex>
 
@@ -22,22 +21,6 @@ constexpr const char* kDelete = "DELETE FROM kv WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM kv";
 
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
-}
-
-bool PathTaken(const std::string& path) {
-    if (Files::Exists(path) || Files::DirectoryExists(path)) return true;
-    for (const char* c : kCompanions)
-        if (Files::Exists(path + c)) return true;
-    return false;
-}
 
 // Binds a key; an empty view may have no data, which SQLite would take for NULL.
 int BindKey(sqlite3_stmt* statement, std::string_view key) {
@@ -118,11 +101,9 @@ struct KeyValueStore::Impl {
 
     // Moves the broken file and its companions aside; returns the new name or "" after logging.
     std::string MoveAside(const std::string& file, const std::string& reason) {
-        std::string base = file + ".corrupt-" + UtcStamp();
-        std::string target = base;
-        for (int n = 1; PathTaken(target); ++n) target = base + "-" + std::to_string(n);
         std::string error;
-        if (!Files::MoveAside(file, target, &error)) {
+        std::string target = Files::MoveAsideStamped(file, "corrupt", &error);
+        if (target.empty()) {
             Log::Error("KeyValueStore: " + file + " cannot be used (" + reason + ") and " + error +
                        "; keeping values in memory for this run");
             return {};

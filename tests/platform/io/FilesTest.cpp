@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "tests/support/TestSupport.h"
 
@@ -248,6 +249,33 @@ TEST(Files, MoveAsideNeverOverwrites) {
     EXPECT_FALSE(Files::Exists(dir / "Player.json"));
     EXPECT_EQ(TestSupport::ReadFile(dir / "Player.json.broken"), "broken");
     EXPECT_FALSE(Files::MoveAside(dir / "Player.json", dir / "other", &error));
+    EXPECT_THAT(error, HasSubstr("No such file or directory"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Files, MoveAsideStampedPicksAFreeName) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "Player.json";
+    std::vector<std::string> asides;
+    for (int i = 0; i < 3; ++i) {
+        TestSupport::WriteFile(path, "broken " + std::to_string(i));
+        std::string error;
+        std::string aside = Files::MoveAsideStamped(path, "corrupt", &error);
+        ASSERT_FALSE(aside.empty()) << error;
+        EXPECT_EQ(TestSupport::ReadFile(aside), "broken " + std::to_string(i));
+        asides.push_back(aside);
+    }
+    EXPECT_FALSE(Files::Exists(path));
+    std::sort(asides.begin(), asides.end());
+    EXPECT_EQ(std::unique(asides.begin(), asides.end()), asides.end());
+    const std::regex stamped(".*/Player\\.json\\.corrupt-\\d{8}T\\d{6}Z(-\\d+)?");
+    for (const auto& a : asides) EXPECT_TRUE(std::regex_match(a, stamped)) << a;
+
+    std::string error;
+    EXPECT_EQ(Files::MoveAsideStamped(path, "corrupt", &error), "");
     EXPECT_THAT(error, HasSubstr("No such file or directory"));
 }
 
