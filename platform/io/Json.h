@@ -44,7 +44,11 @@
 //     };
 //
 // A codec may be selected by a constraint instead: `template <class T> requires Pred<T>
-// struct JsonCodec<T> {…};` or through the Enable parameter (`std::enable_if_t<…>`). Read
+// struct JsonCodec<T> {…};` or through the Enable parameter (`std::enable_if_t<…>`). To take
+// over a shape the built-in codecs already cover (say std::shared_ptr<T> for asset types),
+// use a constrained partial specialisation (`template <class T> requires IsAsset<T>::value
+// struct JsonCodec<std::shared_ptr<T>>`): being more constrained, it wins over the built-in
+// one, where an Enable-based one would be ambiguous. Read
 // reports at context.Path() (use context.Key(name) / context.Index(i) to step into members and
 // elements) and leaves the value untouched when it rejects the JSON value itself. A codec may
 // also specialise JsonMayBeAbsent<T> to make a missing key silent.
