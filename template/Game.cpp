@@ -1,0 +1,102 @@
+#include "template/Game.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "platform/core/Application.h"
+#include "platform/io/DataDirectory.h"
+#include "platform/io/Files.h"
+#include "template/DataHelper.h"
+#include "template/LevelDataSource.h"
+
+namespace Tarnwell::Template {
+
+struct Game::State {
+    Platform::Event<void()> DataReset;
+    std::unique_ptr<Template::Player> Player;
+    std::unique_ptr<LevelDataSource> DataSource;
+    std::unique_ptr<Template::LevelData> LevelData;
+    std::string FilePath;
+
+    State()
+        : DataSource(std::make_unique<LevelDataSource>()),
+          LevelData(std::make_unique<Template::LevelData>(*DataSource)),
+          FilePath(Platform::Files::Join(Platform::DataDirectory::Get(), "Player.json")) {}
+};
+
+std::unique_ptr<Game::State>& Game::StatePointer() {
+    static std::unique_ptr<State> state;
+    return state;
+}
+
+Game::State& Game::GetState() {
+    auto& state = StatePointer();
+    if (!state) state = std::make_unique<State>();
+    return *state;
+}
+
+Platform::Event<void()>& Game::DataReset() {
+    return GetState().DataReset;
+}
+
+Player& Game::Player() {
+    State& state = GetState();
+    if (!state.Player) throw std::logic_error("Game.Player was read before Game.Init");
+    return *state.Player;
+}
+
+LevelData& Game::LevelData() {
+    return *GetState().LevelData;
+}
+
+void Game::Init() {
+    State& state = GetState();
+    state.Player = std::make_unique<Template::Player>(LoadData(state.FilePath));
+    ApplySettings(state.Player->settings);
+}
+
+Player Game::LoadData(const std::string& path) {
+    std::unique_ptr<Template::Player> loaded;
+    if (!DataHelper::TryLoad(loaded, path)) return Template::Player();
+    // Downstream code walks the won-scene list without null checks. An entry that was null or
+    // not a scene object (the reader has warned about the latter) keeps its place, because the
+    // catalogue counts entries, as a record that matches no scene.
+    for (auto& scene : loaded->gameData.playedTutorialScenes)
+        if (!scene) scene = std::make_shared<SceneData>();
+    return std::move(*loaded);
+}
+
+void Game::Start() {
+    GetState().DataSource->Start();
+}
+
+void Game::UpdateProgress(int32_t progress) {
+    GetState().DataSource->UpdateProgress(progress);
+}
+
+void Game::End(GameResult gameResult, std::optional<float> score) {
+    GetState().DataSource->End(gameResult, score);
+    if (gameResult == GameResult::Win) DataHelper::SetLevelNo(DataHelper::Data().level + 1);
+}
+
+void Game::SaveData() {
+    State& state = GetState();
+    DataHelper::TrySave(Player(), state.FilePath);
+}
+
+void Game::ResetData() {
+    State& state = GetState();
+    state.Player = std::make_unique<Template::Player>();
+    SaveData();
+    state.DataReset.Raise();
+}
+
+void Game::ApplySettings(const Settings& settings) {
+    Platform::Application::SetTargetFrameRate(settings.targetFramerate);
+}
+
+void Game::ResetForTests() {
+    StatePointer().reset();
+}
+
+}  // namespace Tarnwell::Template
