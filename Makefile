@@ -5,6 +5,8 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
+# Tests never need a display or a sound card; LeakSanitizer ignores what the GL driver keeps.
+TEST_ENV   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
 
 ifeq ($(CI),true)
   TEST_FLAGS := -DPUNCHRUN_WERROR=ON -DPUNCHRUN_SANITIZE=ON
@@ -27,7 +29,7 @@ play: build
 test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(TEST_BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUNCHRUN_TESTS=OFF -DPUNCHRUN_BENCH=ON $(CMAKE_FLAGS)

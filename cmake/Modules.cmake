@@ -39,5 +39,5 @@ function(punchrun_test)
   target_compile_definitions(${T_NAME} PRIVATE PUNCHRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
 endfunction()

@@ -8,14 +8,14 @@
 
 namespace {
 
-struct Run {
+struct RunResult {
     int code;
     std::string out;  // stdout and stderr together
 };
 
-Run Punchrun(const std::string& args, const std::string& envPrefix = "") {
+RunResult Punchrun(const std::string& args, const std::string& envPrefix = "") {
     std::string cmd = envPrefix + "'" + PUNCHRUN_BINARY + "' " + args + " 2>&1";
-    Run r{-1, {}};
+    RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -30,7 +30,7 @@ Run Punchrun(const std::string& args, const std::string& envPrefix = "") {
 
 TEST(Binary, HeadlessRunsTheGivenFramesAndExitsZero) {
     TestSupport::TempDir dir;
-    Run r = Punchrun("--headless --frames 60 --data-dir '" + dir.Path().string() + "'");
+    RunResult r = Punchrun("--headless --frames 60 --data-dir '" + dir.Path().string() + "'");
     EXPECT_EQ(r.code, 0) << r.out;
 }
 
@@ -38,7 +38,7 @@ TEST(Binary, ScreenshotIsAPortraitPngInBothGlDialects) {
     for (const char* dialect : {"", "--gles"}) {
         TestSupport::TempDir dir;
         std::string png = dir / "shot.png";
-        Run r = Punchrun(std::string("--headless ") + dialect + " --frames 3 --screenshot '" + png + "' --data-dir '" +
+        RunResult r = Punchrun(std::string("--headless ") + dialect + " --frames 3 --screenshot '" + png + "' --data-dir '" +
                          dir.Path().string() + "'");
         ASSERT_EQ(r.code, 0) << r.out;
         std::string bytes = TestSupport::ReadFile(png);
@@ -54,13 +54,13 @@ TEST(Binary, ScreenshotIsAPortraitPngInBothGlDialects) {
 }
 
 TEST(Binary, BadFlagExitsTwoNamingIt) {
-    Run r = Punchrun("--frobnicate");
+    RunResult r = Punchrun("--frobnicate");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("--frobnicate"), std::string::npos) << r.out;
 }
 
 TEST(Binary, WithoutADisplayItSaysSoAndNamesHeadless) {
-    Run r = Punchrun("--frames 1", "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY ");
+    RunResult r = Punchrun("--frames 1", "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY ");
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
 }
