@@ -32,16 +32,20 @@
 // arrays and glm::quat as [x, y, z, w].
 //
 // Extension point — adding a field type from another module:
-// specialise Platform::Json::JsonCodec for it, in a header the records using it include:
+// specialise Platform::Json::JsonCodec for it, in a header the records using it include,
+// inside the namespace (GCC 12 does not find ReadContext & co. unqualified in a partial
+// specialisation declared as `struct Platform::Json::JsonCodec<…>`):
 //
+//     namespace Platform::Json {
 //     template <class T>
-//     struct Platform::Json::JsonCodec<Scene::Ref<T>> {
+//     struct JsonCodec<Scene::Ref<T>> {
 //         static void Write(nlohmann::ordered_json& out, const Scene::Ref<T>& value) { out = value.Id(); }
-//         static void Read(const nlohmann::json& in, Scene::Ref<T>& value, Json::ReadContext& context) {
+//         static void Read(const nlohmann::json& in, Scene::Ref<T>& value, ReadContext& context) {
 //             if (!in.is_string()) return context.TypeError("a reference string", in);
 //             ...  // on bad data: context.Error("…") and leave `value` untouched
 //         }
 //     };
+//     }  // namespace Platform::Json
 //
 // A codec may be selected by a constraint instead: `template <class T> requires Pred<T>
 // struct JsonCodec<T> {…};` or through the Enable parameter (`std::enable_if_t<…>`). To take

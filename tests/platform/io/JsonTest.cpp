@@ -402,3 +402,58 @@ TEST(Json, CodecsCanBeAddedByOtherModules) {
 }
 
 }  // namespace
+
+// A module can take over a shape the built-in codecs cover, here shared_ptr of an asset type
+// written as its name, with a more constrained specialisation.
+namespace {
+struct Texture {
+    std::string name;
+};
+template <class T>
+struct IsTestAsset : std::false_type {};
+template <>
+struct IsTestAsset<Texture> : std::true_type {};
+}  // namespace
+
+// Inside the namespace: GCC 12 does not find ReadContext unqualified in a partial
+// specialisation declared as `struct Platform::Json::JsonCodec<...>`.
+namespace Platform::Json {
+template <class T>
+    requires IsTestAsset<T>::value
+struct JsonCodec<std::shared_ptr<T>> {
+    static void Write(nlohmann::ordered_json& out, const std::shared_ptr<T>& value) {
+        out = value ? nlohmann::ordered_json(value->name) : nlohmann::ordered_json(nullptr);
+    }
+    static void Read(const nlohmann::json& in, std::shared_ptr<T>& value, ReadContext& context) {
+        if (!in.is_string()) return context.TypeError("a content path", in);
+        value = std::make_shared<T>(T{in.get<std::string>()});
+    }
+};
+}  // namespace Platform::Json
+
+namespace {
+
+struct Material {
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<Settings> settings;  // still the built-in codec
+    template <class V>
+    void Reflect(V& v) {
+        v("texture", texture);
+        v("settings", settings);
+    }
+};
+
+TEST(Json, BuiltInShapesCanBeTakenOver) {
+    Material m{std::make_shared<Texture>(Texture{"textures/glass.png"}), nullptr};
+    EXPECT_EQ(Json::ToText(m, false), R"({"texture":"textures/glass.png","settings":null})");
+    Material back;
+    auto report = Json::ReadText(
+        R"({"texture":"textures/coin.png","settings":{"reviewPromptLevel":1,"targetFramerate":2}})", back);
+    EXPECT_TRUE(report.Ok()) << report.Summary();
+    ASSERT_TRUE(back.texture);
+    EXPECT_EQ(back.texture->name, "textures/coin.png");
+    ASSERT_TRUE(back.settings);
+    EXPECT_EQ(back.settings->targetFramerate, 2);
+}
+
+}  // namespace
