@@ -1,0 +1,306 @@
+#include "platform/spline/SplinePath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/MathUtil.h"
+#include "platform/core/Object.h"
+#include "platform/core/Transform.h"
+
+namespace Platform {
+
+namespace {
+
+glm::vec3 SafeNormalize(const glm::vec3& v, const glm::vec3& fallback) {
+    float len2 = glm::dot(v, v);
+    return len2 > 1e-20f ? v / std::sqrt(len2) : fallback;
+}
+
+// Any unit vector perpendicular to forward, preferring world up.
+glm::vec3 PerpendicularUp(const glm::vec3& forward, const glm::vec3& hint) {
+    glm::vec3 up = hint - forward * glm::dot(hint, forward);
+    if (glm::dot(up, up) > 1e-8f) return glm::normalize(up);
+    glm::vec3 alt = std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+    return glm::normalize(alt - forward * glm::dot(alt, forward));
+}
+
+}  // namespace
+
+void SplinePath::SetPoints(std::vector<SplinePoint> points) {
+    _points = std::move(points);
+    _dirty = true;
+}
+
+void SplinePath::SetPoint(size_t index, const SplinePoint& point) {
+    if (index >= _points.size())
+        throw std::out_of_range("Spline path has no point " + std::to_string(index) + " (it has " +
+                                std::to_string(_points.size()) + ")");
+    _points[index] = point;
+    _dirty = true;
+}
+
+uint64_t SplinePath::BuildVersion() const {
+    EnsureBuilt();
+    return _buildVersion;
+}
+
+void SplinePath::EnsureBuilt() const {
+    uint64_t version = GetTransform().Version();
+    if (_dirty || version != _builtTransformVersion) {
+        _builtTransformVersion = version;
+        Build();
+    }
+}
+
+void SplinePath::Build() const {
+    _dirty = false;
+    ++_buildVersion;
+    _segments.clear();
+    _distances.clear();
+    _samplePositions.clear();
+    _chunks.clear();
+    _length = 0.0;
+    const Transform& t = GetTransform();
+    _fallback = _points.empty() ? t.Position() : t.TransformPoint(_points.front().position);
+    if (_points.size() < 2) {
+        Log::Warning("Spline path needs at least two points; it has " + std::to_string(_points.size()),
+                     &GetObject());
+        return;
+    }
+    _perSegment = std::clamp(samplesPerSegment, 2, 256);
+
+    std::vector<glm::vec3> p(_points.size());
+    std::vector<glm::vec3> n(_points.size());
+    for (size_t i = 0; i < _points.size(); ++i) {
+        p[i] = t.TransformPoint(_points[i].position);
+        n[i] = SafeNormalize(t.TransformDirection(_points[i].normal), {0, 1, 0});
+    }
+
+    const size_t count = p.size();
+    _segments.reserve(count - 1);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        glm::vec3 p1 = p[i], p2 = p[i + 1];
+        glm::vec3 p0 = i > 0 ? p[i - 1] : 2.0f * p1 - p2;
+        glm::vec3 p3 = i + 2 < count ? p[i + 2] : 2.0f * p2 - p1;
+        // Centripetal knot spacing: square roots of the chord lengths.
+        const float eps = 1e-4f;
+        float d0 = std::max(std::sqrt(glm::length(p1 - p0)), eps);
+        float d1 = std::max(std::sqrt(glm::length(p2 - p1)), eps);
+        float d2 = std::max(std::sqrt(glm::length(p3 - p2)), eps);
+        Segment s{};
+        s.a = p1;
+        if (glm::length(p2 - p1) < 1e-7f) {
+            s.b = s.c = s.d = glm::vec3(0.0f);
+        } else {
+            glm::vec3 m1 = d1 * ((p1 - p0) / d0 - (p2 - p0) / (d0 + d1) + (p2 - p1) / d1);
+            glm::vec3 m2 = d1 * ((p2 - p1) / d1 - (p3 - p1) / (d1 + d2) + (p3 - p2) / d2);
+            s.b = m1;
+            s.c = -3.0f * p1 - 2.0f * m1 + 3.0f * p2 - m2;
+            s.d = 2.0f * p1 + m1 - 2.0f * p2 + m2;
+        }
+        s.up0 = n[i];
+        s.up1 = n[i + 1];
+        s.size0 = _points[i].size;
+        s.size1 = _points[i + 1].size;
+        _segments.push_back(s);
+    }
+
+    // Sample lengths by 3-point Gauss-Legendre on the speed |C'(u)|: exact enough that the
+    // percent stays proportional to arc length on tight bends.
+    const int per = _perSegment;
+    const double gx = std::sqrt(3.0 / 5.0);
+    _distances.reserve(_segments.size() * per + 1);
+    _samplePositions.reserve(_segments.size() * per + 1);
+    double total = 0.0;
+    _distances.push_back(0.0);
+    _samplePositions.push_back(_segments.front().a);
+    for (const Segment& s : _segments) {
+        auto speed = [&s](double u) {
+            float uf = static_cast<float>(u);
+            return static_cast<double>(glm::length(s.b + uf * (2.0f * s.c + 3.0f * uf * s.d)));
+        };
+        for (int k = 0; k < per; ++k) {
+            double u0 = double(k) / per, u1 = double(k + 1) / per;
+            double mid = 0.5 * (u0 + u1), half = 0.5 * (u1 - u0);
+            double len = half * (5.0 / 9.0 * speed(mid - half * gx) + 8.0 / 9.0 * speed(mid) +
+                                 5.0 / 9.0 * speed(mid + half * gx));
+            total += len;
+            _distances.push_back(total);
+            float uf = static_cast<float>(u1);
+            _samplePositions.push_back(s.a + uf * (s.b + uf * (s.c + uf * s.d)));
+        }
+    }
+    _length = total;
+
+    _chunks.reserve(_segments.size());
+    for (size_t seg = 0; seg < _segments.size(); ++seg) {
+        glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (int k = 0; k <= per; ++k) {
+            lo = glm::min(lo, _samplePositions[seg * per + k]);
+            hi = glm::max(hi, _samplePositions[seg * per + k]);
+        }
+        Chunk c{};
+        c.center = 0.5f * (lo + hi);
+        c.radius = 0.0f;
+        for (int k = 0; k <= per; ++k)
+            c.radius = std::max(c.radius, glm::length(_samplePositions[seg * per + k] - c.center));
+        _chunks.push_back(c);
+    }
+}
+
+double SplinePath::Clamp01(double percent) const {
+    if (!(percent > 0.0)) return 0.0;  // also NaN
+    return percent > 1.0 ? 1.0 : percent;
+}
+
+void SplinePath::Locate(double distance, int& segment, float& u) const {
+    const size_t intervals = _distances.size() - 1;
+    size_t k = static_cast<size_t>(std::upper_bound(_distances.begin(), _distances.end(), distance) -
+                                   _distances.begin());
+    k = k == 0 ? 0 : k - 1;
+    if (k >= intervals) k = intervals - 1;
+    double span = _distances[k + 1] - _distances[k];
+    double f = span > 0.0 ? std::clamp((distance - _distances[k]) / span, 0.0, 1.0) : 0.0;
+    double g = (double(k) + f) / _perSegment;
+    int seg = std::min(static_cast<int>(g), static_cast<int>(_segments.size()) - 1);
+    segment = seg;
+    u = static_cast<float>(std::clamp(g - seg, 0.0, 1.0));
+}
+
+double SplinePath::DistanceAt(int segment, float u) const {
+    const size_t intervals = _distances.size() - 1;
+    double g = (double(segment) + double(u)) * _perSegment;
+    size_t k = g <= 0.0 ? 0 : std::min(static_cast<size_t>(g), intervals - 1);
+    double f = std::clamp(g - double(k), 0.0, 1.0);
+    return _distances[k] + f * (_distances[k + 1] - _distances[k]);
+}
+
+SplineSample SplinePath::SampleAt(int segment, float u, double percent) const {
+    const Segment& s = _segments[segment];
+    SplineSample out;
+    out.percent = percent;
+    out.position = s.a + u * (s.b + u * (s.c + u * s.d));
+    glm::vec3 tangent = s.b + u * (2.0f * s.c + 3.0f * u * s.d);
+    glm::vec3 chord = (s.a + s.b + s.c + s.d) - s.a;
+    out.forward = SafeNormalize(tangent, SafeNormalize(chord, {0, 0, 1}));
+    out.up = PerpendicularUp(out.forward, s.up0 + (s.up1 - s.up0) * u);
+    out.right = glm::cross(out.up, out.forward);
+    out.size = s.size0 + (s.size1 - s.size0) * u;
+    out.rotation = Math::LookRotation(out.forward, out.up);
+    return out;
+}
+
+SplineSample SplinePath::Evaluate(double percent) const {
+    EnsureBuilt();
+    percent = Clamp01(percent);
+    if (_segments.empty() || _length <= 0.0) {
+        SplineSample out;
+        out.percent = percent;
+        out.position = _segments.empty() ? _fallback : _segments.front().a;
+        if (!_segments.empty()) out.up = PerpendicularUp(out.forward, _segments.front().up0);
+        out.right = glm::cross(out.up, out.forward);
+        out.rotation = Math::LookRotation(out.forward, out.up);
+        return out;
+    }
+    int seg;
+    float u;
+    Locate(percent * _length, seg, u);
+    return SampleAt(seg, u, percent);
+}
+
+glm::vec3 SplinePath::EvaluatePosition(double percent) const {
+    EnsureBuilt();
+    if (_segments.empty() || _length <= 0.0) return _segments.empty() ? _fallback : _segments.front().a;
+    int seg;
+    float u;
+    Locate(Clamp01(percent) * _length, seg, u);
+    const Segment& s = _segments[seg];
+    return s.a + u * (s.b + u * (s.c + u * s.d));
+}
+
+double SplinePath::Length() const {
+    EnsureBuilt();
+    return _length;
+}
+
+double SplinePath::Length(double from, double to) const {
+    return (Clamp01(to) - Clamp01(from)) * Length();
+}
+
+double SplinePath::Travel(double from, double distance) const {
+    double length = Length();
+    if (length <= 0.0) return Clamp01(from);
+    return Clamp01(Clamp01(from) + distance / length);
+}
+
+double SplinePath::Project(const glm::vec3& q) const {
+    EnsureBuilt();
+    if (_segments.empty() || _length <= 0.0) return 0.0;
+    const int per = _perSegment;
+
+    // Seed with the segment whose bounding sphere is nearest, then visit only segments whose
+    // sphere could hold something closer than the best so far.
+    size_t seed = 0;
+    float seedBound = std::numeric_limits<float>::max();
+    for (size_t c = 0; c < _chunks.size(); ++c) {
+        float bound = glm::length(q - _chunks[c].center) - _chunks[c].radius;
+        if (bound < seedBound) seedBound = bound, seed = c;
+    }
+    float best2 = std::numeric_limits<float>::max();
+    float bestDist = std::numeric_limits<float>::max();
+    size_t bestK = 0;
+    float bestT = 0.0f;
+    auto scan = [&](size_t chunk) {
+        size_t k0 = chunk * per;
+        for (size_t k = k0; k < k0 + per; ++k) {
+            glm::vec3 a = _samplePositions[k], ab = _samplePositions[k + 1] - a;
+            float ab2 = glm::dot(ab, ab);
+            float t = ab2 > 0.0f ? std::clamp(glm::dot(q - a, ab) / ab2, 0.0f, 1.0f) : 0.0f;
+            glm::vec3 d = a + ab * t - q;
+            float d2 = glm::dot(d, d);
+            if (d2 < best2) best2 = d2, bestK = k, bestT = t;
+        }
+        bestDist = std::sqrt(best2);
+    };
+    scan(seed);
+    for (size_t c = 0; c < _chunks.size(); ++c) {
+        if (c == seed) continue;
+        glm::vec3 d = q - _chunks[c].center;
+        float reach = bestDist + _chunks[c].radius;
+        if (glm::dot(d, d) > reach * reach) continue;
+        scan(c);
+    }
+
+    // Newton steps on the true curve around the polyline's answer.
+    int seg = static_cast<int>(bestK / per);
+    const Segment& s = _segments[seg];
+    float u0 = (float(bestK % per) + bestT) / per;
+    float lo = std::max(0.0f, u0 - 1.0f / per), hi = std::min(1.0f, u0 + 1.0f / per);
+    auto curveDist2 = [&](float u) {
+        glm::vec3 d = s.a + u * (s.b + u * (s.c + u * s.d)) - q;
+        return glm::dot(d, d);
+    };
+    float u = u0;
+    for (int i = 0; i < 4; ++i) {
+        glm::vec3 c = s.a + u * (s.b + u * (s.c + u * s.d)) - q;
+        glm::vec3 d1 = s.b + u * (2.0f * s.c + 3.0f * u * s.d);
+        glm::vec3 d2 = 2.0f * s.c + 6.0f * u * s.d;
+        float f = glm::dot(d1, c);
+        float fp = glm::dot(d2, c) + glm::dot(d1, d1);
+        if (!(fp > 1e-12f)) break;
+        float next = std::clamp(u - f / fp, lo, hi);
+        if (std::abs(next - u) < 1e-7f) {
+            u = next;
+            break;
+        }
+        u = next;
+    }
+    if (curveDist2(u) > curveDist2(u0)) u = u0;
+    return Clamp01(DistanceAt(seg, u) / _length);
+}
+
+}  // namespace Platform

@@ -1,0 +1,36 @@
+#include "platform/spline/SplineProjector.h"
+
+#include "platform/core/World.h"
+#include "platform/spline/SplineSystems.h"
+
+namespace Platform {
+
+void SplineProjector::Project() {
+    const SplinePath* p = path.TryGet();
+    if (!p) return;
+    Transform* t = target.TryGet();
+    Transform& own = GetTransform();
+    const Transform& source = t ? *t : own;
+    _result = p->ProjectSample(source.Position());
+    if (applyPosition && t && t != &own) {
+        if (applyRotation)
+            own.SetPositionAndRotation(_result.position, _result.rotation);
+        else
+            own.SetPosition(_result.position);
+    }
+}
+
+void SplineProjector::Enabled() {
+    GetWorld().EnsureSystem<SplineProjectorSystem>(Slots::SplineProjectors).Add(*this);
+    Project();
+}
+
+void SplineProjector::Disabled() {
+    if (auto* s = GetWorld().GetSystem<SplineProjectorSystem>()) s->Remove(*this);
+}
+
+void SplineProjector::EngineStep(World&) {
+    Project();
+}
+
+}  // namespace Platform
