@@ -1,13 +1,22 @@
 #include "game/Game.h"
 
 #include <cstdio>
+#include <iostream>
 
+#include "platform/analytics/AnalyticsQueue.h"
 #include "platform/core/Log.h"
+#include "platform/io/DataDirectory.h"
 #include "platform/render/Camera.h"
 
 namespace Punchrun {
 
-std::optional<int> RunToolFlags(const Platform::AppOptions&) { return std::nullopt; }
+std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
+    if (o.exportAnalytics) {
+        if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
+        return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
+    }
+    return std::nullopt;
+}
 
 std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& o) {
     auto refuse = [](const char* flag, const char* why) {
@@ -18,7 +27,6 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& o) {
     if (o.levels) return refuse("--levels", "it counts won levels, which come with the game's levels");
     if (o.level) return refuse("--level", "it needs the level catalogue and the loading scene");
     if (o.validateContent) return refuse("--validate-content", "it needs the scene loader");
-    if (o.exportAnalytics) return refuse("--export-analytics", "it needs the analytics queue");
     if (o.physicsDebug) return refuse("--physics-debug", "it needs the physics world");
     return std::nullopt;
 }

@@ -64,3 +64,10 @@ TEST(Binary, WithoutADisplayItSaysSoAndNamesHeadless) {
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
 }
+
+TEST(Binary, ExportAnalyticsOnAnEmptyDataDirPrintsNothing) {
+    TestSupport::TempDir dir;
+    RunResult r = Punchrun("--data-dir '" + dir.Path().string() + "' --export-analytics");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+}
