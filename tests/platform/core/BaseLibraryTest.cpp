@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "platform/core/Guid.h"
 #include "platform/core/MathUtil.h"
+#include "platform/core/Progress.h"
+#include "platform/core/Stopwatch.h"
 #include "platform/core/Random.h"
 #include "platform/core/Startup.h"
 #include "platform/core/Transform.h"
@@ -85,4 +88,38 @@ TEST(Startup, MomentsRunInOrderAndOrderFieldWins) {
     Startup::Run(StartupMoment::BeforeAnyScene);
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "late"}));
     Startup::Reset();
+}
+
+TEST(Progress, ReportsFromAWorkerReachSubscribersOnTheMainThreadAtTheEndOfTheFrame) {
+    World world;
+    Progress<int> progress(world);
+    std::vector<int> heard;
+    std::thread::id heardOn;
+    Subscription s = progress.ProgressChanged().Subscribe([&](int v) {
+        heard.push_back(v);
+        heardOn = std::this_thread::get_id();
+    });
+    std::thread worker([&] {
+        for (int v : {10, 50, 90}) progress.Report(v);
+    });
+    worker.join();
+    EXPECT_TRUE(heard.empty());  // nothing is delivered off the frame
+    world.Tick(0.016f);
+    EXPECT_EQ(heard, (std::vector<int>{10, 50, 90}));
+    EXPECT_EQ(heardOn, std::this_thread::get_id());
+}
+
+TEST(Stopwatch, AccumulatesOnlyWhileRunning) {
+    Stopwatch w;
+    EXPECT_EQ(w.Elapsed().count(), 0);
+    w.Start();
+    w.Stop();
+    auto first = w.Elapsed();
+    auto again = w.Elapsed();
+    EXPECT_EQ(first, again);  // stopped: frozen
+    w.Start();
+    w.Stop();
+    EXPECT_GE(w.Elapsed(), first);
+    w.Reset();
+    EXPECT_EQ(w.Elapsed().count(), 0);
 }
