@@ -62,6 +62,7 @@ void SplinePath::Build() const {
     _segments.clear();
     _distances.clear();
     _samplePositions.clear();
+    _slopes.clear();
     _chunks.clear();
     _length = 0.0;
     const Transform& t = GetTransform();
@@ -130,6 +131,13 @@ void SplinePath::Build() const {
                                  5.0 / 9.0 * speed(mid + half * gx));
             total += len;
             _distances.push_back(total);
+            // dτ/dσ at both ends (τ: share of the interval in parameter, σ: in distance), kept
+            // within 3 so the cubic stays monotonic.
+            auto slope = [&](double u) {
+                double v = speed(u) * (u1 - u0);
+                return float(v > 1e-12 ? std::clamp(len / v, 0.0, 3.0) : 1.0);
+            };
+            _slopes.push_back({slope(u0), slope(u1)});
             float uf = static_cast<float>(u1);
             _samplePositions.push_back(s.a + uf * (s.b + uf * (s.c + uf * s.d)));
         }
@@ -164,19 +172,41 @@ void SplinePath::Locate(double distance, int& segment, float& u) const {
     k = k == 0 ? 0 : k - 1;
     if (k >= intervals) k = intervals - 1;
     double span = _distances[k + 1] - _distances[k];
-    double f = span > 0.0 ? std::clamp((distance - _distances[k]) / span, 0.0, 1.0) : 0.0;
+    double sigma = span > 0.0 ? std::clamp((distance - _distances[k]) / span, 0.0, 1.0) : 0.0;
+    double f = IntervalParameter(k, sigma);
     double g = (double(k) + f) / _perSegment;
     int seg = std::min(static_cast<int>(g), static_cast<int>(_segments.size()) - 1);
     segment = seg;
     u = static_cast<float>(std::clamp(g - seg, 0.0, 1.0));
 }
 
+double SplinePath::IntervalParameter(size_t k, double s) const {
+    const double m0 = _slopes[k].x, m1 = _slopes[k].y;
+    const double s2 = s * s, s3 = s2 * s;
+    return (s3 - 2.0 * s2 + s) * m0 + (-2.0 * s3 + 3.0 * s2) + (s3 - s2) * m1;
+}
+
+double SplinePath::IntervalSlope(size_t k, double s) const {
+    const double m0 = _slopes[k].x, m1 = _slopes[k].y;
+    const double s2 = s * s;
+    return (3.0 * s2 - 4.0 * s + 1.0) * m0 + (-6.0 * s2 + 6.0 * s) + (3.0 * s2 - 2.0 * s) * m1;
+}
+
 double SplinePath::DistanceAt(int segment, float u) const {
     const size_t intervals = _distances.size() - 1;
     double g = (double(segment) + double(u)) * _perSegment;
     size_t k = g <= 0.0 ? 0 : std::min(static_cast<size_t>(g), intervals - 1);
-    double f = std::clamp(g - double(k), 0.0, 1.0);
-    return _distances[k] + f * (_distances[k + 1] - _distances[k]);
+    double tau = std::clamp(g - double(k), 0.0, 1.0);
+    // Invert the interval's cubic by Newton steps (it is monotonic, start from the linear guess).
+    double sigma = tau;
+    for (int i = 0; i < 6; ++i) {
+        double slope = IntervalSlope(k, sigma);
+        if (!(slope > 1e-9)) break;
+        double next = std::clamp(sigma - (IntervalParameter(k, sigma) - tau) / slope, 0.0, 1.0);
+        if (std::abs(next - sigma) < 1e-12) break;
+        sigma = next;
+    }
+    return _distances[k] + sigma * (_distances[k + 1] - _distances[k]);
 }
 
 SplineSample SplinePath::SampleAt(int segment, float u, double percent) const {

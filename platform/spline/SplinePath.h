@@ -12,7 +12,7 @@
 //
 // Cache: every segment is cut into samplesPerSegment pieces whose lengths are integrated with
 // Gauss-Legendre quadrature. A percent maps to a sample by binary search and to the curve
-// parameter linearly inside the sample; projection searches the sample polyline (pruned by a
+// parameter inside the sample by a cubic fitted to the curve's speed at both ends; projection searches the sample polyline (pruned by a
 // bounding sphere per segment) and refines on the true curve with Newton steps, so it stays
 // correct where the path doubles back and fast on tracks of hundreds of points.
 //
@@ -104,6 +104,8 @@ private:
     // Segment index and parameter for a distance along the path.
     void Locate(double distance, int& segment, float& u) const;
     double DistanceAt(int segment, float u) const;
+    double IntervalParameter(size_t interval, double sigma) const;
+    double IntervalSlope(size_t interval, double sigma) const;
     SplineSample SampleAt(int segment, float u, double percent) const;
     double Clamp01(double percent) const;
 
@@ -115,6 +117,9 @@ private:
     mutable std::vector<Segment> _segments;
     mutable std::vector<double> _distances;  // cumulative, one per sample (segments × perSegment + 1)
     mutable std::vector<glm::vec3> _samplePositions;
+    // Per sample interval: the curve speed at its two ends, scaled to Hermite slopes of the
+    // parameter against distance, so the percent stays arc-length true inside an interval.
+    mutable std::vector<glm::vec2> _slopes;
     mutable std::vector<Chunk> _chunks;  // one per segment, over its samples
     mutable double _length = 0.0;
     mutable glm::vec3 _fallback{0.0f};  // position of an invalid path
