@@ -33,7 +33,8 @@ glm::mat4 Camera::ProjectionMatrix() const {
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
-    return WorldToScreenPoint(world, {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())});
+    return WorldToScreenPoint(world,
+                              {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())});
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) const {

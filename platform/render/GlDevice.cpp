@@ -1,0 +1,753 @@
+#include "platform/render/GlDevice.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <glm/gtc/type_ptr.hpp>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Shader.h"
+#include "platform/render/Texture.h"
+
+namespace Platform {
+
+// ---- Generations and deferred deletion ---------------------------------------------------------
+
+namespace {
+
+std::atomic<uint64_t> g_generation{0};
+std::atomic<uint64_t> g_nextGeneration{1};
+
+enum class GlKind { Buffer, VertexArray, Texture, Renderbuffer, Framebuffer, Program };
+std::mutex g_trashMutex;
+std::vector<std::pair<GlKind, GLuint>> g_trash;
+
+void Trash(uint64_t generation, GlKind kind, GLuint name) {
+    if (name == 0 || generation != g_generation.load()) return;  // that context is gone
+    std::lock_guard lock(g_trashMutex);
+    g_trash.emplace_back(kind, name);
+}
+
+void EmptyTrash() {
+    std::vector<std::pair<GlKind, GLuint>> trash;
+    {
+        std::lock_guard lock(g_trashMutex);
+        trash.swap(g_trash);
+    }
+    for (auto [kind, n] : trash) switch (kind) {
+            case GlKind::Buffer:
+                glDeleteBuffers(1, &n);
+                break;
+            case GlKind::VertexArray:
+                glDeleteVertexArrays(1, &n);
+                break;
+            case GlKind::Texture:
+                glDeleteTextures(1, &n);
+                break;
+            case GlKind::Renderbuffer:
+                glDeleteRenderbuffers(1, &n);
+                break;
+            case GlKind::Framebuffer:
+                glDeleteFramebuffers(1, &n);
+                break;
+            case GlKind::Program:
+                glDeleteProgram(n);
+                break;
+        }
+}
+
+// ---- GPU sides of assets -----------------------------------------------------------------------
+
+enum Attrib : GLuint {
+    APosition = 0,
+    ANormal = 1,
+    AUV = 2,
+    AColor = 3,
+    AModel = 4,  // 4..7
+    AInstanceColor = 8,
+    ARect = 9,
+    AParams = 10,
+};
+
+struct GpuProgram : GpuResource {
+    GLuint program = 0;
+    bool failed = false;
+    GLint viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, skyColor = -1, groundColor = -1,
+          fogColor = -1, fogRange = -1, fogOn = -1, shadowMatrix = -1, shadowMap = -1, shadowStrength = -1,
+          shadowTexel = -1, mainTex = -1, mainTexSize = -1, screenSize = -1, font = -1;
+    std::vector<std::pair<int, GLint>> properties;  // property id → uniform location
+    uint64_t passStamp = 0;                         // frame uniforms set for this pass
+    ~GpuProgram() override { Trash(generation, GlKind::Program, program); }
+};
+
+struct GpuMesh : GpuResource {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    uint64_t version = 0;
+    size_t vertexBytes = 0, indexBytes = 0;
+    GLsizei indexCount = 0;
+    ~GpuMesh() override {
+        Trash(generation, GlKind::VertexArray, vao);
+        Trash(generation, GlKind::Buffer, vbo);
+        Trash(generation, GlKind::Buffer, ibo);
+    }
+};
+
+struct GpuTexture : GpuResource {
+    GLuint texture = 0;
+    uint64_t version = 0;
+    ~GpuTexture() override { Trash(generation, GlKind::Texture, texture); }
+};
+
+struct GpuTarget : GpuResource {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    ~GpuTarget() override {
+        Trash(generation, GlKind::Framebuffer, fbo);
+        Trash(generation, GlKind::Texture, color);
+        Trash(generation, GlKind::Renderbuffer, depth);
+    }
+};
+
+// ---- Engine-internal shaders -------------------------------------------------------------------
+
+const char* kBlitSource = R"(
+#ifdef VERTEX
+out vec2 v_UV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_UV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec2 v_UV;
+uniform sampler2D u_MainTex;
+out vec4 o_Color;
+void main() { o_Color = texture(u_MainTex, v_UV); }
+#endif
+)";
+
+const char* kDepthSource = R"(
+#ifdef VERTEX
+in vec3 a_Position;
+in vec3 a_Normal;
+in mat4 a_Model;
+uniform mat4 u_ViewProj;
+void main() { gl_Position = u_ViewProj * (a_Model * vec4(a_Position, 1.0)); }
+#endif
+#ifdef FRAGMENT
+out vec4 o_Color;
+void main() { o_Color = vec4(1.0); }
+#endif
+)";
+
+// Rounded rectangles are drawn from their signed distance, so corners stay crisp at any size
+// and fill cuts the quad without changing the rounding.
+const char* kUiSource = R"(
+#ifdef VERTEX
+in vec2 a_Position;
+in vec2 a_UV;
+in vec4 a_Color;
+in vec4 a_Rect;
+in vec2 a_Params;
+uniform vec2 u_ScreenSize;
+out vec2 v_UV;
+out vec4 v_Color;
+out vec4 v_Rect;
+out vec2 v_Params;
+void main() {
+    v_UV = a_UV;
+    v_Color = a_Color;
+    v_Rect = a_Rect;
+    v_Params = a_Params;
+    gl_Position = vec4(a_Position / u_ScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec2 v_UV;
+in vec4 v_Color;
+in vec4 v_Rect;
+in vec2 v_Params;
+uniform sampler2D u_Font;
+out vec4 o_Color;
+void main() {
+    float alpha;
+    if (v_Params.y > 0.5) {
+        alpha = texture(u_Font, v_UV).r;
+    } else {
+        float r = min(v_Params.x, min(v_Rect.z, v_Rect.w));
+        vec2 q = abs(v_Rect.xy) - (v_Rect.zw - vec2(r));
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        alpha = r > 0.0 ? clamp(0.5 - d, 0.0, 1.0) : 1.0;
+    }
+    o_Color = vec4(v_Color.rgb, v_Color.a * alpha);
+}
+#endif
+)";
+
+}  // namespace
+
+uint64_t CurrentGpuGeneration() {
+    return g_generation.load();
+}
+
+// ---- Device state ------------------------------------------------------------------------------
+
+struct GlDevice::State {
+    bool gles = false;
+    uint64_t generation = 0;
+    uint64_t passStamp = 0;
+    std::shared_ptr<Shader> blitShader, depthShader, uiShader;
+    GLuint emptyVao = 0;
+    GLuint instanceBuffer = 0;
+    size_t instanceBytes = 0;
+    GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    size_t uiVboBytes = 0, uiIboBytes = 0;
+    GLuint shadowFbo = 0, shadowMap = 0;
+    GLuint whiteTexture = 0;
+    std::string firstError;
+    std::vector<const Shader*> reportedShaders;
+
+    // Current GL state, to skip redundant changes.
+    const GpuProgram* program = nullptr;
+    const Material* material = nullptr;
+
+    void Check(const char* where) {
+        GLenum e = glGetError();
+        if (e != GL_NO_ERROR && firstError.empty())
+            firstError = std::string("GL error ") + std::to_string(e) + " in " + where;
+    }
+
+    GLuint Compile(GLenum stage, const Shader& shader, std::string& log) {
+        std::string prelude = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                     "precision highp sampler2DShadow;\nprecision mediump sampler2D;\n"
+                                   : "#version 330 core\n";
+        prelude += stage == GL_VERTEX_SHADER ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
+        prelude += "#line 1\n";
+        std::string text = prelude + shader.Source();
+        const char* src = text.c_str();
+        GLuint s = glCreateShader(stage);
+        glShaderSource(s, 1, &src, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char buffer[2048] = {};
+            glGetShaderInfoLog(s, sizeof buffer, nullptr, buffer);
+            log = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage: " + buffer;
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    GpuProgram* Program(const Shader& shader) {
+        if (auto* p = shader.Gpu().Get<GpuProgram>()) return p->failed ? nullptr : p;
+        auto p = std::make_unique<GpuProgram>();
+        p->generation = generation;
+        std::string log;
+        GLuint vs = Compile(GL_VERTEX_SHADER, shader, log);
+        GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, shader, log) : 0;
+        if (vs && fs) {
+            p->program = glCreateProgram();
+            glAttachShader(p->program, vs);
+            glAttachShader(p->program, fs);
+            const std::pair<GLuint, const char*> names[] = {
+                {APosition, "a_Position"}, {ANormal, "a_Normal"}, {AUV, "a_UV"},
+                {AColor, "a_Color"},       {AModel, "a_Model"},   {AInstanceColor, "a_InstanceColor"},
+                {ARect, "a_Rect"},         {AParams, "a_Params"}};
+            for (auto [loc, name] : names) glBindAttribLocation(p->program, loc, name);
+            glLinkProgram(p->program);
+            GLint ok = 0;
+            glGetProgramiv(p->program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                char buffer[2048] = {};
+                glGetProgramInfoLog(p->program, sizeof buffer, nullptr, buffer);
+                log = std::string("link: ") + buffer;
+            }
+        }
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        if (!log.empty()) {
+            Log::Error("Shader " + shader.Name() + " does not compile for " +
+                       (gles ? "OpenGL ES 3.0" : "OpenGL 3.3") + " (" + log + ")");
+            p->failed = true;
+            shader.Gpu().Set(std::move(p));
+            return nullptr;
+        }
+        GLuint prog = p->program;
+        auto loc = [&](const char* n) { return glGetUniformLocation(prog, n); };
+        p->viewProj = loc("u_ViewProj");
+        p->cameraPos = loc("u_CameraPos");
+        p->lightDir = loc("u_LightDir");
+        p->lightColor = loc("u_LightColor");
+        p->skyColor = loc("u_SkyColor");
+        p->groundColor = loc("u_GroundColor");
+        p->fogColor = loc("u_FogColor");
+        p->fogRange = loc("u_FogRange");
+        p->fogOn = loc("u_FogOn");
+        p->shadowMatrix = loc("u_ShadowMatrix");
+        p->shadowMap = loc("u_ShadowMap");
+        p->shadowStrength = loc("u_ShadowStrength");
+        p->shadowTexel = loc("u_ShadowTexel");
+        p->mainTex = loc("u_MainTex");
+        p->mainTexSize = loc("u_MainTexSize");
+        p->screenSize = loc("u_ScreenSize");
+        p->font = loc("u_Font");
+        for (const ShaderProperty& prop : shader.Properties())
+            if (GLint l = loc(prop.name.c_str()); l >= 0) p->properties.emplace_back(prop.id, l);
+        glUseProgram(prog);
+        if (p->shadowMap >= 0) glUniform1i(p->shadowMap, 1);
+        if (p->mainTex >= 0) glUniform1i(p->mainTex, 0);
+        if (p->font >= 0) glUniform1i(p->font, 0);
+        program = nullptr;
+        GpuProgram* raw = p.get();
+        shader.Gpu().Set(std::move(p));
+        return raw;
+    }
+
+    GpuMesh* MeshBuffers(const Mesh& mesh) {
+        GpuMesh* m = mesh.Gpu().Get<GpuMesh>();
+        if (!m) {
+            auto made = std::make_unique<GpuMesh>();
+            made->generation = generation;
+            glGenVertexArrays(1, &made->vao);
+            glGenBuffers(1, &made->vbo);
+            glGenBuffers(1, &made->ibo);
+            glBindVertexArray(made->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, made->vbo);
+            auto attr = [](GLuint i, int n, size_t offset) {
+                glEnableVertexAttribArray(i);
+                glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                      reinterpret_cast<void*>(offset));
+            };
+            attr(APosition, 3, offsetof(Vertex, position));
+            attr(ANormal, 3, offsetof(Vertex, normal));
+            attr(AUV, 2, offsetof(Vertex, uv));
+            attr(AColor, 4, offsetof(Vertex, color));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->ibo);
+            for (GLuint i = 0; i < 5; ++i) {
+                glEnableVertexAttribArray(AModel + i);
+                glVertexAttribDivisor(AModel + i, 1);
+            }
+            m = made.get();
+            mesh.Gpu().Set(std::move(made));
+        } else {
+            glBindVertexArray(m->vao);
+        }
+        if (m->version != mesh.Version()) {
+            const MeshData& d = mesh.Data();
+            size_t vb = d.vertices.size() * sizeof(Vertex), ib = d.indices.size() * sizeof(uint32_t);
+            GLenum usage = mesh.IsDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+            glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
+            if (vb > m->vertexBytes || !mesh.IsDynamic()) {
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vb), d.vertices.data(), usage);
+                m->vertexBytes = vb;
+            } else {
+                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), d.vertices.data());
+            }
+            if (ib > m->indexBytes || !mesh.IsDynamic()) {
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ib), d.indices.data(), usage);
+                m->indexBytes = ib;
+            } else {
+                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), d.indices.data());
+            }
+            m->indexCount = static_cast<GLsizei>(d.indices.size());
+            m->version = mesh.Version();
+        }
+        return m;
+    }
+
+    GLuint TextureName(const Texture2D& t) {
+        GpuTexture* g = t.Gpu().Get<GpuTexture>();
+        if (!g) {
+            auto made = std::make_unique<GpuTexture>();
+            made->generation = generation;
+            glGenTextures(1, &made->texture);
+            g = made.get();
+            t.Gpu().Set(std::move(made));
+        }
+        glBindTexture(GL_TEXTURE_2D, g->texture);
+        if (g->version != t.Version()) {
+            bool r8 = t.GetFormat() == Texture2D::Format::R8;
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, t.Width(), t.Height(), 0,
+                         r8 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+            GLint filter = t.linearFilter ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            g->version = t.Version();
+        }
+        return g->texture;
+    }
+
+    GpuTarget* Target(const RenderTexture& rt) {
+        GpuTarget* g = rt.Gpu().Get<GpuTarget>();
+        if (g && g->width == rt.Width() && g->height == rt.Height()) return g;
+        auto made = std::make_unique<GpuTarget>();
+        made->generation = generation;
+        made->width = rt.Width();
+        made->height = rt.Height();
+        glGenFramebuffers(1, &made->fbo);
+        glGenTextures(1, &made->color);
+        glGenRenderbuffers(1, &made->depth);
+        glBindTexture(GL_TEXTURE_2D, made->color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.Width(), rt.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, made->depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, rt.Width(), rt.Height());
+        glBindFramebuffer(GL_FRAMEBUFFER, made->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, made->color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, made->depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && firstError.empty())
+            firstError = "offscreen render texture is incomplete";
+        g = made.get();
+        rt.Gpu().Set(std::move(made));
+        return g;
+    }
+
+    void BindTarget(RenderTexture& target) {
+        if (target.IsScreen())
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        else
+            glBindFramebuffer(GL_FRAMEBUFFER, Target(target)->fbo);
+        glViewport(0, 0, target.Width(), target.Height());
+    }
+
+    void UseProgram(GpuProgram* p) {
+        if (program == p) return;
+        glUseProgram(p->program);
+        program = p;
+        material = nullptr;
+    }
+
+    void SetMaterial(GpuProgram& p, const Material* m) {
+        if (!m || material == m) return;
+        material = m;
+        for (auto [id, l] : p.properties) {
+            const ShaderProperty* prop = m->GetShader()->FindProperty(id);
+            glm::vec4 v = m->GetColor(id);
+            if (prop && prop->kind == ShaderProperty::Kind::Float)
+                glUniform1f(l, v.x);
+            else
+                glUniform4fv(l, 1, glm::value_ptr(v));
+        }
+    }
+
+    void SetPassUniforms(GpuProgram& p, const CameraPass& pass) {
+        if (p.passStamp == passStamp) return;
+        p.passStamp = passStamp;
+        const LightingState& l = pass.lighting;
+        auto v3 = [](GLint loc, const glm::vec3& v) {
+            if (loc >= 0) glUniform3fv(loc, 1, glm::value_ptr(v));
+        };
+        if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
+        v3(p.cameraPos, pass.position);
+        v3(p.lightDir, l.direction);
+        v3(p.lightColor, l.hasLight ? l.color : glm::vec3(0.0f));
+        v3(p.skyColor, l.skyColor);
+        v3(p.groundColor, l.groundColor);
+        v3(p.fogColor, l.fogColor);
+        if (p.fogRange >= 0) glUniform2f(p.fogRange, l.fogStart, l.fogEnd);
+        if (p.fogOn >= 0) glUniform1f(p.fogOn, l.fog ? 1.0f : 0.0f);
+        if (p.shadowMatrix >= 0) {
+            // Clip space [-1, 1] to texture space [0, 1].
+            glm::mat4 bias(0.5f);
+            bias[3] = glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
+            glm::mat4 m = bias * l.shadowViewProjection;
+            glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(m));
+        }
+        if (p.shadowStrength >= 0) glUniform1f(p.shadowStrength, l.shadows ? l.shadowStrength : 0.0f);
+        if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, 1.0f / ShadowSize());
+    }
+
+    static int ShadowSize() { return 2048; }
+
+    void ApplyShaderState(const Shader& s) {
+        if (s.Blend() == BlendMode::Off) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            if (s.Blend() == BlendMode::Alpha)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            else
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        }
+        glDepthMask(s.ZWrite() ? GL_TRUE : GL_FALSE);
+        if (s.Cull())
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+    }
+
+    void Draw(GpuMesh& m, uint32_t first, uint32_t count, RenderStats& stats, const Mesh& mesh) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        size_t base = static_cast<size_t>(first) * sizeof(InstanceData);
+        for (GLuint i = 0; i < 4; ++i)
+            glVertexAttribPointer(AModel + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                  reinterpret_cast<void*>(base + i * sizeof(glm::vec4)));
+        glVertexAttribPointer(AInstanceColor, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(count));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(count);
+        stats.triangles += static_cast<int>(mesh.Data().TriangleCount() * count);
+    }
+};
+
+GlDevice::GlDevice(bool gles) : _s(std::make_unique<State>()) {
+    State& s = *_s;
+    s.gles = gles;
+    s.generation = g_nextGeneration.fetch_add(1);
+    g_generation.store(s.generation);
+    {
+        std::lock_guard lock(g_trashMutex);
+        g_trash.clear();  // names of a closed context mean nothing in this one
+    }
+    std::string error;
+    s.blitShader = Shader::FromSource("(engine blit)", kBlitSource, "", error);
+    s.depthShader = Shader::FromSource("(engine shadow depth)", kDepthSource, "", error);
+    s.uiShader = Shader::FromSource("(engine ui)", kUiSource, "", error);
+
+    glGenVertexArrays(1, &s.emptyVao);
+    glGenBuffers(1, &s.instanceBuffer);
+    glGenVertexArrays(1, &s.uiVao);
+    glGenBuffers(1, &s.uiVbo);
+    glGenBuffers(1, &s.uiIbo);
+    glBindVertexArray(s.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+    auto attr = [](GLuint i, int n, size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offset));
+    };
+    attr(APosition, 2, offsetof(UiVertex, position));
+    attr(AUV, 2, offsetof(UiVertex, uv));
+    attr(AColor, 4, offsetof(UiVertex, color));
+    attr(ARect, 4, offsetof(UiVertex, rect));
+    attr(AParams, 2, offsetof(UiVertex, params));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.uiIbo);
+    glBindVertexArray(0);
+
+    // Shadow map: a depth texture compared in the shader's sampler, so bilinear filtering of the
+    // comparison softens the edges further.
+    glGenTextures(1, &s.shadowMap);
+    glBindTexture(GL_TEXTURE_2D, s.shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, State::ShadowSize(), State::ShadowSize(), 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &s.shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowMap, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glClear(GL_DEPTH_BUFFER_BIT);  // a map with nothing in it shadows nothing
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &s.whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, s.whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    s.Check("device set-up");
+}
+
+GlDevice::~GlDevice() {
+    State& s = *_s;
+    // Without a current context (the window already closed) GL names are gone with it.
+    if (SDL_GL_GetCurrentContext()) {
+        s.blitShader.reset();
+        s.depthShader.reset();
+        s.uiShader.reset();
+        EmptyTrash();
+        glDeleteVertexArrays(1, &s.emptyVao);
+        glDeleteVertexArrays(1, &s.uiVao);
+        GLuint buffers[] = {s.instanceBuffer, s.uiVbo, s.uiIbo};
+        glDeleteBuffers(3, buffers);
+        GLuint textures[] = {s.shadowMap, s.whiteTexture};
+        glDeleteTextures(2, textures);
+        glDeleteFramebuffers(1, &s.shadowFbo);
+    }
+    if (g_generation.load() == s.generation) g_generation.store(0);
+    std::lock_guard lock(g_trashMutex);
+    g_trash.clear();
+}
+
+bool GlDevice::IsGles() const {
+    return _s->gles;
+}
+
+std::string GlDevice::TakeError() {
+    _s->Check("frame");
+    std::string e;
+    e.swap(_s->firstError);
+    return e;
+}
+
+void GlDevice::BeginFrame(glm::ivec2) {
+    stats = {};
+    EmptyTrash();
+    _s->program = nullptr;
+    _s->material = nullptr;
+}
+
+void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
+    State& s = *_s;
+    ++s.passStamp;
+    ++stats.passes;
+    glBindVertexArray(0);
+    size_t bytes = pass.instances.size() * sizeof(InstanceData);
+    glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
+    if (bytes > s.instanceBytes) {
+        s.instanceBytes = std::max(bytes, s.instanceBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceBytes), nullptr, GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceBytes), nullptr,
+                     GL_STREAM_DRAW);  // orphan
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), pass.instances.data());
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    if (pass.lighting.shadows) {
+        ++stats.passes;
+        glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+        glViewport(0, 0, State::ShadowSize(), State::ShadowSize());
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        if (GpuProgram* p = s.Program(*s.depthShader); p && !pass.shadowCasters.empty()) {
+            s.UseProgram(p);
+            glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(pass.lighting.shadowViewProjection));
+            glDisable(GL_BLEND);
+            glEnable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(2.0f, 4.0f);
+            for (const DrawBatch& b : pass.shadowCasters)
+                s.Draw(*s.MeshBuffers(*b.mesh), b.first, b.count, stats, *b.mesh);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        s.program = nullptr;
+    }
+
+    s.BindTarget(target);
+    glDepthMask(GL_TRUE);
+    glClearColor(pass.clearColor.x, pass.clearColor.y, pass.clearColor.z, pass.clearColor.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, s.shadowMap);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s.whiteTexture);
+
+    for (const auto* list : {&pass.opaque, &pass.transparent}) {
+        const Shader* lastShader = nullptr;
+        for (const DrawBatch& b : *list) {
+            const Shader& shader = *b.material->GetShader();
+            GpuProgram* p = s.Program(shader);
+            if (!p) continue;
+            s.UseProgram(p);
+            s.SetPassUniforms(*p, pass);
+            s.SetMaterial(*p, b.material);
+            if (&shader != lastShader) s.ApplyShaderState(shader);
+            lastShader = &shader;
+            s.Draw(*s.MeshBuffers(*b.mesh), b.first, b.count, stats, *b.mesh);
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void GlDevice::Blit(RenderTexture& source, RenderTexture& destination, const Material* material) {
+    State& s = *_s;
+    if (source.IsScreen()) {
+        if (s.firstError.empty()) s.firstError = "Blit cannot read from the screen";
+        return;
+    }
+    GLuint texture = s.Target(source)->color;
+    const Shader& shader = material && material->GetShader() ? *material->GetShader() : *s.blitShader;
+    GpuProgram* p = s.Program(shader);
+    if (!p) return;
+    ++stats.passes;
+    ++stats.drawCalls;
+    s.BindTarget(destination);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    s.UseProgram(p);
+    s.SetMaterial(*p, material);
+    if (p->mainTexSize >= 0)
+        glUniform2f(p->mainTexSize, static_cast<float>(source.Width()), static_cast<float>(source.Height()));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(s.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    s.material = nullptr;  // the next material must be set again after a blit's properties
+}
+
+void GlDevice::DrawUi(const UiDrawList& list, glm::ivec2 screenSize) {
+    State& s = *_s;
+    if (list.indices.empty()) return;
+    GpuProgram* p = s.Program(*s.uiShader);
+    if (!p) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screenSize.x, screenSize.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    s.UseProgram(p);
+    glUniform2f(p->screenSize, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
+    glActiveTexture(GL_TEXTURE0);
+    if (list.font)
+        s.TextureName(*list.font);
+    else
+        glBindTexture(GL_TEXTURE_2D, s.whiteTexture);
+    glBindVertexArray(s.uiVao);
+    size_t vb = list.vertices.size() * sizeof(UiVertex), ib = list.indices.size() * sizeof(uint32_t);
+    glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+    if (vb > s.uiVboBytes) s.uiVboBytes = std::max(vb, s.uiVboBytes * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiVboBytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), list.vertices.data());
+    if (ib > s.uiIboBytes) s.uiIboBytes = std::max(ib, s.uiIboBytes * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiIboBytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), list.indices.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace Platform

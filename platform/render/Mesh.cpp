@@ -1,0 +1,91 @@
+#include "platform/render/Mesh.h"
+
+#include <glm/common.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/io/Files.h"
+#include "platform/render/Primitives.h"
+
+namespace Platform {
+
+Mesh::Mesh(MeshData data, bool dynamic) : _dynamic(dynamic) {
+    SetData(std::move(data));
+}
+
+void Mesh::SetData(MeshData data) {
+    _data = std::move(data);
+    Changed();
+}
+
+void Mesh::Changed() {
+    ++_version;
+    if (_data.vertices.empty()) {
+        _bounds = {};
+        return;
+    }
+    _bounds.min = _bounds.max = _data.vertices.front().position;
+    for (const Vertex& v : _data.vertices) {
+        _bounds.min = glm::min(_bounds.min, v.position);
+        _bounds.max = glm::max(_bounds.max, v.position);
+    }
+}
+
+std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, const std::string& name, std::string& error) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    auto fail = [&](const std::string& what) {
+        error = "Mesh " + name + ": " + what;
+        return nullptr;
+    };
+    if (j.is_discarded() || !j.is_object()) return fail("expected a JSON object naming a \"primitive\"");
+    auto number = [&](const char* key, float fallback, float& out) {
+        if (!j.contains(key)) return out = fallback, true;
+        if (!j[key].is_number()) return false;
+        return out = j[key].get<float>(), true;
+    };
+    auto vec = [&](const char* key, int n, glm::vec3 fallback, glm::vec3& out) {
+        if (!j.contains(key)) return out = fallback, true;
+        const auto& a = j[key];
+        if (!a.is_array() || static_cast<int>(a.size()) != n) return false;
+        for (int i = 0; i < n; ++i) {
+            if (!a[static_cast<size_t>(i)].is_number()) return false;
+            out[i] = a[static_cast<size_t>(i)].get<float>();
+        }
+        return true;
+    };
+    std::string kind = j.value("primitive", std::string());
+    float radius = 0.5f, height = 2.0f, segments = 24.0f;
+    glm::vec3 size(1.0f);
+    MeshData data;
+    if (!number("radius", kind == "roundedBox" ? 0.1f : 0.5f, radius))
+        return fail("\"radius\" must be a number");
+    if (!number("height", 2.0f, height)) return fail("\"height\" must be a number");
+    if (!number("segments", kind == "roundedBox" ? 4.0f : 24.0f, segments) || segments < 1 || segments > 256)
+        return fail("\"segments\" must be a number from 1 to 256");
+    int seg = static_cast<int>(segments);
+    if (kind == "box" || kind == "roundedBox") {
+        if (!vec("size", 3, glm::vec3(1.0f), size)) return fail("\"size\" must be [x, y, z]");
+        data = kind == "box" ? Primitives::Box(size) : Primitives::RoundedBox(size, radius, seg);
+    } else if (kind == "sphere") {
+        data = Primitives::Sphere(radius, seg, std::max(2, seg * 2 / 3));
+    } else if (kind == "capsule") {
+        data = Primitives::Capsule(radius, height, seg);
+    } else if (kind == "cylinder") {
+        data = Primitives::Cylinder(radius, height, seg);
+    } else if (kind == "plane") {
+        if (!vec("size", 2, glm::vec3(10.0f), size)) return fail("\"size\" must be [x, z]");
+        data = Primitives::Plane({size.x, size.y});
+    } else {
+        return fail("unknown primitive \"" + kind + "\" (box, roundedBox, sphere, capsule, cylinder, plane)");
+    }
+    auto mesh = std::make_shared<Mesh>(std::move(data));
+    mesh->name = name;
+    return mesh;
+}
+
+std::shared_ptr<Mesh> Mesh::LoadFile(const std::string& fullPath, std::string& error) {
+    std::string text;
+    if (!Files::ReadText(fullPath, text, &error)) return nullptr;
+    return FromJson(text, fullPath, error);
+}
+
+}  // namespace Platform

@@ -1,0 +1,112 @@
+#pragma once
+// The narrow interface between the scene-side renderer (RenderSystem: what to draw, sorted and
+// batched) and a GPU backend. GlDevice draws with OpenGL 3.3 core / GLES 3.0; NullDevice draws
+// nothing (--no-render, logic tests) but counts the same draw calls.
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <vector>
+
+namespace Platform {
+
+class Mesh;
+class Material;
+class RenderTexture;
+class Texture2D;
+
+// One drawn copy of a mesh: where, and a colour multiplied into the material's (particles).
+struct InstanceData {
+    glm::mat4 model{1.0f};
+    glm::vec4 color{1.0f};
+};
+
+// Instances [first, first + count) of the pass's instance list drawn with one call.
+struct DrawBatch {
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+struct LightingState {
+    bool hasLight = false;
+    glm::vec3 direction{0.0f, -1.0f, 0.0f};  // where the light travels
+    glm::vec3 color{1.0f};                   // colour × intensity
+    bool shadows = false;
+    float shadowStrength = 0.0f;
+    glm::mat4 shadowViewProjection{1.0f};
+    glm::vec3 skyColor{0.6f}, groundColor{0.3f};
+    bool fog = false;
+    glm::vec3 fogColor{0.5f};
+    float fogStart = 30.0f, fogEnd = 120.0f;
+};
+
+struct CameraPass {
+    glm::mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
+    glm::vec3 position{0.0f};
+    glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    LightingState lighting;
+    std::vector<InstanceData> instances;
+    std::vector<DrawBatch> shadowCasters;  // drawn with the depth shader into the shadow map
+    std::vector<DrawBatch> opaque;         // grouped by shader, material and mesh
+    std::vector<DrawBatch> transparent;    // back to front
+};
+
+// Screen-space UI geometry in pixels (origin bottom-left). `rect` holds the fragment's position
+// relative to the rounded rectangle's centre (xy) and that rectangle's half size (zw); `params`
+// holds the corner radius and the kind: 0 a filled (rounded) rectangle, 1 a glyph of the font.
+struct UiVertex {
+    glm::vec2 position{0.0f};
+    glm::vec2 uv{0.0f};
+    glm::vec4 color{1.0f};
+    glm::vec4 rect{0.0f};
+    glm::vec2 params{0.0f};
+};
+
+struct UiDrawList {
+    std::vector<UiVertex> vertices;
+    std::vector<uint32_t> indices;
+    const Texture2D* font = nullptr;
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+    }
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int instances = 0;
+    int triangles = 0;
+    int passes = 0;  // camera renders, shadow maps and blits
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    virtual bool IsNull() const = 0;
+    virtual void BeginFrame(glm::ivec2 screenSize) = 0;
+    virtual void DrawCamera(const CameraPass& pass, RenderTexture& target) = 0;
+    // Full-screen copy of `source` into `destination` through `material` (a plain copy when null).
+    virtual void Blit(RenderTexture& source, RenderTexture& destination, const Material* material) = 0;
+    virtual void DrawUi(const UiDrawList& list, glm::ivec2 screenSize) = 0;
+
+    RenderStats stats;  // of the current frame; reset by BeginFrame
+};
+
+class NullDevice final : public RenderDevice {
+public:
+    bool IsNull() const override { return true; }
+    void BeginFrame(glm::ivec2) override { stats = {}; }
+    void DrawCamera(const CameraPass& pass, RenderTexture&) override;
+    void Blit(RenderTexture&, RenderTexture&, const Material*) override {
+        ++stats.drawCalls;
+        ++stats.passes;
+    }
+    void DrawUi(const UiDrawList& list, glm::ivec2) override {
+        if (!list.indices.empty()) ++stats.drawCalls;
+    }
+};
+
+}  // namespace Platform

@@ -1,0 +1,213 @@
+#include "platform/render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Object.h"
+#include "platform/core/Screen.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Light.h"
+#include "platform/render/RenderSettings.h"
+
+namespace Platform {
+
+namespace {
+RenderSystem* g_drawing = nullptr;
+
+struct DrawingScope {
+    RenderSystem* previous;
+    explicit DrawingScope(RenderSystem* s) : previous(g_drawing) { g_drawing = s; }
+    ~DrawingScope() { g_drawing = previous; }
+};
+
+glm::vec3 Rgb(const glm::vec4& c) {
+    return glm::vec3(c);
+}
+}  // namespace
+
+RenderSystem::RenderSystem() : _device(std::make_unique<NullDevice>()) {
+    RegisterRenderAssetLoaders();
+}
+RenderSystem::~RenderSystem() {
+    if (g_drawing == this) g_drawing = nullptr;
+}
+
+RenderSystem& RenderSystem::Install(World& world, std::unique_ptr<RenderDevice> device) {
+    RenderSystem& s = world.EnsureSystem<RenderSystem>(Slots::Render);
+    if (device) s.SetDevice(std::move(device));
+    return s;
+}
+
+RenderSystem* RenderSystem::Current() {
+    if (g_drawing) return g_drawing;
+    return World::HasCurrent() ? World::Current().GetSystem<RenderSystem>() : nullptr;
+}
+
+void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
+    _device = std::move(device);
+}
+
+void RenderSystem::AddOverlay(RenderOverlay& overlay) {
+    if (std::find(_overlays.begin(), _overlays.end(), &overlay) == _overlays.end())
+        _overlays.push_back(&overlay);
+}
+
+void RenderSystem::RemoveOverlay(RenderOverlay& overlay) {
+    std::erase(_overlays, &overlay);
+}
+
+void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>& renderers,
+                             const Light* light, const RenderSettings* settings, float aspect,
+                             CameraPass& pass) {
+    const Transform& ct = camera.GetTransform();
+    pass.view = camera.ViewMatrix();
+    pass.projection = camera.ProjectionMatrix(aspect);
+    pass.viewProjection = pass.projection * pass.view;
+    pass.position = ct.Position();
+    pass.clearColor = camera.backgroundColor;
+    pass.instances.clear();
+    pass.shadowCasters.clear();
+    pass.opaque.clear();
+    pass.transparent.clear();
+
+    _collector.items.clear();
+    _collector.cameraPosition = pass.position;
+    _collector.cameraRotation = ct.Rotation();
+    for (Renderer* r : renderers) r->Collect(camera, _collector);
+    const std::vector<DrawItem>& items = _collector.items;
+
+    // Lighting.
+    LightingState& l = pass.lighting;
+    l = LightingState{};
+    RenderSettings defaults;
+    const RenderSettings& env = settings ? *settings : defaults;
+    l.skyColor = Rgb(env.skyColor);
+    l.groundColor = Rgb(env.groundColor);
+    l.fog = env.fog;
+    l.fogColor = Rgb(env.fogColor);
+    l.fogStart = env.fogStart;
+    l.fogEnd = std::max(env.fogEnd, env.fogStart + 0.01f);
+    if (light) {
+        l.hasLight = true;
+        l.direction = glm::normalize(light->GetTransform().Forward());
+        l.color = Rgb(light->color) * light->intensity;
+        l.shadows = light->shadows && light->shadowStrength > 0.0f;
+        l.shadowStrength = std::clamp(light->shadowStrength, 0.0f, 1.0f);
+        if (l.shadows) {
+            // An orthographic box around the part of the view the shadows cover, its centre
+            // snapped to whole shadow-map texels so edges do not crawl as the camera moves.
+            float radius = std::max(1.0f, light->shadowDistance * 0.5f);
+            glm::vec3 centre = pass.position + ct.Forward() * radius;
+            glm::vec3 up = std::abs(l.direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+            glm::mat4 rot = glm::lookAtLH(glm::vec3(0.0f), l.direction, up);
+            glm::vec3 c = glm::vec3(rot * glm::vec4(centre, 1.0f));
+            float texel = 2.0f * radius / ShadowMapSize;
+            c.x = std::floor(c.x / texel) * texel;
+            c.y = std::floor(c.y / texel) * texel;
+            glm::mat4 ortho = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                              c.z - radius * 3.0f, c.z + radius * 3.0f);
+            l.shadowViewProjection = ortho * rot;
+        }
+    }
+
+    // Opaque: grouped by shader, material, mesh.
+    _order.clear();
+    std::vector<uint32_t> transparent;
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        const Shader* s = items[i].material->GetShader().get();
+        if (!s) continue;
+        (s->Queue() == RenderQueue::Transparent ? transparent : _order).push_back(i);
+    }
+    auto appendBatches = [&](const std::vector<uint32_t>& order, std::vector<DrawBatch>& out,
+                             bool byMaterial) {
+        for (uint32_t idx : order) {
+            const DrawItem& it = items[idx];
+            const Material* m = byMaterial ? it.material : nullptr;
+            if (out.empty() || out.back().mesh != it.mesh || out.back().material != m)
+                out.push_back({it.mesh, m, static_cast<uint32_t>(pass.instances.size()), 0});
+            pass.instances.push_back(it.instance);
+            ++out.back().count;
+        }
+    };
+    std::sort(_order.begin(), _order.end(), [&](uint32_t a, uint32_t b) {
+        const DrawItem &x = items[a], &y = items[b];
+        const Shader *sx = x.material->GetShader().get(), *sy = y.material->GetShader().get();
+        if (sx != sy) return sx < sy;
+        if (x.material != y.material) return x.material < y.material;
+        if (x.mesh != y.mesh) return x.mesh < y.mesh;
+        return a < b;
+    });
+    appendBatches(_order, pass.opaque, true);
+
+    // Transparent: farthest first along the view axis; neighbours that share mesh and material
+    // still merge.
+    glm::vec3 forward = ct.Forward();
+    std::vector<float> depth(items.size(), 0.0f);
+    for (uint32_t i : transparent)
+        depth[i] = glm::dot(glm::vec3(items[i].instance.model[3]) - pass.position, forward);
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [&](uint32_t a, uint32_t b) { return depth[a] > depth[b]; });
+    appendBatches(transparent, pass.transparent, true);
+
+    if (l.shadows) {
+        std::vector<uint32_t> casters;
+        for (uint32_t i : _order)
+            if (items[i].castShadows) casters.push_back(i);
+        std::stable_sort(casters.begin(), casters.end(),
+                         [&](uint32_t a, uint32_t b) { return items[a].mesh < items[b].mesh; });
+        appendBatches(casters, pass.shadowCasters, false);
+    }
+}
+
+void RenderSystem::Step(World& world) {
+    glm::ivec2 screen(Screen::Width(), Screen::Height());
+    if (screen.x <= 0 || screen.y <= 0) return;
+    DrawingScope scope(this);
+    _device->BeginFrame(screen);
+    _screen = RenderTexture::Screen(screen.x, screen.y);
+
+    std::vector<Camera*> cameras = world.FindAll<Camera>();
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::vector<Renderer*> renderers = world.FindAll<Renderer>();
+    const Light* light = world.FindFirst<Light>();
+    const RenderSettings* settings = world.FindFirst<RenderSettings>();
+    float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
+
+    for (Camera* camera : cameras) {
+        std::vector<Component*> filters;
+        for (const auto& c : camera->GetObject().Components())
+            if (c->UsesHook(Hook::ImageRendered) && c->IsActiveAndEnabled()) filters.push_back(c.get());
+        BuildPass(*camera, renderers, light, settings, aspect, _pass);
+        if (filters.empty()) {
+            _device->DrawCamera(_pass, _screen);
+            continue;
+        }
+        for (RenderTexture& b : _buffers) b.Resize(screen.x, screen.y);
+        _device->DrawCamera(_pass, _buffers[0]);
+        RenderTexture* source = &_buffers[0];
+        for (size_t i = 0; i < filters.size(); ++i) {
+            RenderTexture* destination = i + 1 == filters.size() ? &_screen : &_buffers[(i + 1) % 2];
+            Component* f = filters[i];
+            bool ok =
+                world.Dispatch(*f, Hook::ImageRendered, [&] { f->ImageRendered(*source, *destination); });
+            // A failed hook, or a component that turned out not to have one, passes the image on.
+            if (!ok || !f->UsesHook(Hook::ImageRendered)) _device->Blit(*source, *destination, nullptr);
+            source = destination;
+        }
+    }
+    for (RenderOverlay* overlay : _overlays) overlay->DrawOverlay(*_device, screen);
+    _stats = _device->stats;
+}
+
+void Graphics::Blit(RenderTexture& source, RenderTexture& destination, const Material& material) {
+    if (RenderSystem* s = RenderSystem::Current()) s->Device().Blit(source, destination, &material);
+}
+
+void Graphics::Blit(RenderTexture& source, RenderTexture& destination) {
+    if (RenderSystem* s = RenderSystem::Current()) s->Device().Blit(source, destination, nullptr);
+}
+
+}  // namespace Platform

@@ -1,0 +1,77 @@
+#pragma once
+// The render step of the frame (World slot Slots::Render).
+//
+// Every frame it draws each active Camera in ascending depth: it collects the active, enabled
+// Renderers, sorts the opaque ones by shader, material and mesh into instanced batches (so 200
+// coins with one mesh and material are one draw call), sorts the transparent ones back to front,
+// renders the first active Light's shadow map and then the camera. A camera whose object has
+// components with an ImageRendered hook is drawn into an offscreen RenderTexture and the hooks
+// run in component order, each one's destination the next one's source, the last one's the
+// screen. (A component learns that it has no such hook the first time it is called, so a
+// camera's first frame may go through the offscreen path and a plain copy.) Overlays (the UI)
+// draw last, over everything.
+//
+// Setting it up in the app (after GraphicsContext::Open succeeded):
+//   auto& render = RenderSystem::Install(world, std::make_unique<GlDevice>(gfx->IsGles()));
+// Without that (or with --no-render) the world gets a RenderSystem with a NullDevice the first
+// time a renderer, light, canvas or particle system is created: everything runs, nothing draws.
+// The device must be destroyed (with the world) while the GL context is still open.
+#include <memory>
+#include <vector>
+
+#include "platform/core/World.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Renderer.h"
+
+namespace Platform {
+
+class Camera;
+class Light;
+class RenderSettings;
+
+// Something drawn over the cameras' images (the UI canvases).
+class RenderOverlay {
+public:
+    virtual ~RenderOverlay() = default;
+    virtual void DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) = 0;
+};
+
+class RenderSystem : public EngineSystem {
+public:
+    static constexpr int ShadowMapSize = 2048;
+
+    RenderSystem();
+    ~RenderSystem() override;
+
+    // Ensures the world's render system and gives it `device` (kept when null).
+    static RenderSystem& Install(World& world, std::unique_ptr<RenderDevice> device = nullptr);
+    // The render system drawing right now, else the current world's, else nullptr.
+    static RenderSystem* Current();
+
+    void SetDevice(std::unique_ptr<RenderDevice> device);
+    RenderDevice& Device() { return *_device; }
+
+    void AddOverlay(RenderOverlay& overlay);
+    void RemoveOverlay(RenderOverlay& overlay);
+
+    void Step(World& world) override;
+    // Statistics of the last frame drawn.
+    const RenderStats& Stats() const { return _stats; }
+
+    // What a camera would draw this frame (exposed for tests and tools).
+    void BuildPass(const Camera& camera, const std::vector<Renderer*>& renderers, const Light* light,
+                   const RenderSettings* settings, float aspect, CameraPass& pass);
+
+private:
+    std::unique_ptr<RenderDevice> _device;
+    std::vector<RenderOverlay*> _overlays;
+    DrawCollector _collector;
+    CameraPass _pass;
+    std::vector<uint32_t> _order;
+    RenderTexture _screen;
+    RenderTexture _buffers[2];
+    RenderStats _stats;
+};
+
+}  // namespace Platform
