@@ -192,8 +192,10 @@ void PathMesh::Rebuild() {
         const uint32_t stride = uint32_t(sides) + 1;
 
         for (int r = 0; r < rings; ++r) {
-            const float c = float(r) / float(rings - 1);
-            const double f = s0 + (s1 - s0) * c;
+            // In double: key and channel ends are compared against exactly this fraction.
+            const double cd = double(r) / double(rings - 1);
+            const float c = float(cd);
+            const double f = s0 + (s1 - s0) * cd;
             const double percent = _clipFrom + f * span;
             const SplineSample s = p->Evaluate(percent);
 

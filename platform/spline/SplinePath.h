@@ -12,9 +12,9 @@
 //
 // Cache: every segment is cut into samplesPerSegment pieces whose lengths are integrated with
 // Gauss-Legendre quadrature. A percent maps to a sample by binary search and to the curve
-// parameter inside the sample by a cubic fitted to the curve's speed at both ends; projection searches the sample polyline (pruned by a
-// bounding sphere per segment) and refines on the true curve with Newton steps, so it stays
-// correct where the path doubles back and fast on tracks of hundreds of points.
+// parameter inside the sample by a cubic fitted to the curve's speed at both ends; projection searches the
+// sample polyline (pruned by a bounding sphere per segment) and refines on the true curve with Newton steps,
+// so it stays correct where the path doubles back and fast on tracks of hundreds of points.
 //
 // A path with fewer than two points is invalid: it logs one warning per change, has length 0,
 // evaluates to its single point (or the object's position) and projects everything to 0.

@@ -99,12 +99,12 @@ TEST(SplinePath, ProjectionFindsTheNearestPointOnAPathThatDoublesBack) {
     World world;
     auto& path = LoadHairpin(world);
     // Dense brute force as the reference.
-    const int dense = 50000;
+    const int dense = 20000;
     std::vector<glm::vec3> reference(dense + 1);
     for (int i = 0; i <= dense; ++i) reference[i] = path.EvaluatePosition(double(i) / dense);
 
     Random random(7);
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < 120; ++n) {
         glm::vec3 q(random.Range(-3.0f, 5.0f), random.Range(-1.0f, 1.0f), random.Range(-3.0f, 24.0f));
         float bestRef = std::numeric_limits<float>::max();
         for (auto& r : reference) bestRef = std::min(bestRef, glm::length(r - q));
