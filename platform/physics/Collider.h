@@ -1,0 +1,45 @@
+#pragma once
+// Base of the box, sphere and capsule colliders.
+//
+// A collider belongs to the nearest Rigidbody on its own object or an ancestor; without one it
+// is static. The component's enabled flag (and its object's active flag) decide whether it is in
+// the physics world: a disabled collider touches nothing and reports nothing. Changes to the
+// fields, the flag or the owning body are taken at the start of the next fixed step. Moving a
+// collider's object relative to its body after the body was built is not followed (rebuild by
+// toggling the collider); moving a static collider's object is.
+#include <glm/vec3.hpp>
+
+#include "platform/core/Component.h"
+
+namespace Platform {
+
+class Rigidbody;
+
+// What a collider looks like, in its object's local space (before its object's scale).
+struct ColliderShape {
+    enum class Kind { Box, Sphere, Capsule };
+    Kind kind = Kind::Box;
+    glm::vec3 center{0.0f};
+    glm::vec3 size{1.0f};  // box
+    float radius = 0.5f;   // sphere, capsule
+    float height = 2.0f;   // capsule, end to end
+    int direction = 1;     // capsule axis: 0 = x, 1 = y, 2 = z
+    bool isTrigger = false;
+    friend bool operator==(const ColliderShape&, const ColliderShape&) = default;
+};
+
+class Collider : public Component {
+public:
+    // A trigger reports contacts but pushes nothing.
+    bool isTrigger = false;
+    glm::vec3 center{0.0f};
+
+    virtual ColliderShape Shape() const = 0;
+
+    // The body this collider moves with (nearest active Rigidbody on this object or above), or nullptr.
+    Rigidbody* AttachedRigidbody() const;
+
+    void Created() override;
+};
+
+}  // namespace Platform

@@ -1,0 +1,67 @@
+#pragma once
+// Turns the touching pairs of one fixed step into ContactBegan calls.
+//
+// A pair of physics actors (one body, one static object or one trigger each) counts as touching
+// when one of its contact points is within kTouchDistance, and it stays touching while the
+// physics world keeps any contact point for it; ContactBegan goes to both sides once when it
+// starts, and again only after the pair has been apart for a step. A side whose collider has
+// been switched off, or whose object is being destroyed, by the time the pair's turn comes gets
+// nothing, and neither does the side opposite it.
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/core/Contact.h"
+
+namespace Platform {
+
+class Object;
+class World;
+class Component;
+
+struct ContactSide {
+    Object* colliderObject = nullptr;  // the object of the collider that touched
+    Object* bodyObject = nullptr;      // the object of the body it belongs to, or nullptr (static)
+    const Component* collider = nullptr;
+    glm::vec3 velocity{0.0f};
+};
+
+// One manifold of contact points between two actors (a pair of compound shapes has several).
+struct ManifoldContacts {
+    uint64_t key = 0;  // the actors' ids, smaller one in the high half
+    ContactSide a, b;
+    int count = 0;
+    struct Point {
+        glm::vec3 onA{0.0f}, onB{0.0f};
+        glm::vec3 normalOnB{0.0f};  // from B towards A
+        float distance = 0.0f;
+    } points[4];
+};
+
+class ContactReporter {
+public:
+    static constexpr float kTouchDistance = 0.001f;
+
+    // The manifolds of this step, gathered by the caller. Cleared by Report.
+    std::vector<ManifoldContacts>& Manifolds() { return _manifolds; }
+
+    // Works out this step's touching pairs and reports the new ones.
+    void Report(World& world);
+
+    // Forgets every touching pair (the next step reports them all as new).
+    void Clear() { _touching.clear(); }
+    size_t TouchingPairs() const { return _touching.size(); }
+
+private:
+    void Dispatch(World& world, const ManifoldContacts* first, const ManifoldContacts* last);
+    void Fill(Contact& contact, const ContactSide& self, const ContactSide& other, bool selfIsA,
+              const ManifoldContacts* first, const ManifoldContacts* last);
+
+    std::vector<ManifoldContacts> _manifolds;
+    std::vector<uint64_t> _touching;  // sorted
+    std::vector<uint64_t> _next;
+    Contact _contact;  // reused so a report allocates nothing once warm
+};
+
+}  // namespace Platform

@@ -1,0 +1,59 @@
+#pragma once
+// Inside the physics module: one Bullet object and what it was built from. A body's actor holds
+// the compound of its colliders; a static object's holds its colliders; a trigger gets one of its
+// own, because Bullet's "no response" flag is per object, not per child shape.
+#include <btBulletDynamicsCommon.h>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace Platform {
+
+struct PhysicsActor {
+    enum class Kind { Body = 0, Static = 1, Trigger = 2 };
+    Kind kind = Kind::Static;
+    uint32_t id = 0;
+    Object* object = nullptr;   // the body's object, the static object, or the trigger collider's object
+    Rigidbody* body = nullptr;  // Kind::Body
+    Object* attachedBody =
+        nullptr;  // the object of the body this actor moves with (Body, and Trigger on a body)
+    std::vector<Collider*> colliders;   // compound child i is colliders[i]
+    std::vector<ColliderShape> shapes;  // as built
+    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+    std::unique_ptr<btCollisionShape> shape;  // the compound, or a small placeholder when hollow
+    std::unique_ptr<btRigidBody> rb;
+    bool hollow = false;        // no colliders: simulated, touches nothing
+    glm::vec3 comOffset{0.0f};  // centre of mass relative to the object, in the object's rotation frame
+    int depth = 0;              // hierarchy depth: parents write back before children
+    uint64_t version = 0;       // the object's transform version after the last sync or write-back
+    uint32_t generation = 0;    // bumped whenever rb is rebuilt (joints rebuild with it)
+    bool seen = false;
+    // Body settings as last applied.
+    bool kinematic = false;
+    float mass = 0.0f;
+    bool useGravity = true;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+
+    bool Moves() const { return kind == Kind::Body || (kind == Kind::Trigger && attachedBody); }
+};
+
+inline btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+
+}  // namespace Platform

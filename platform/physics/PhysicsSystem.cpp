@@ -1,0 +1,802 @@
+#include "platform/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/norm.hpp>
+
+#include "platform/core/Transform.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/HingeJoint.h"
+#include "platform/physics/PhysicsActor.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr float kMinimumMass = 1e-4f;
+constexpr float kHollowRadius = 0.05f;
+
+PhysicsActor* ActorOf(const btCollisionObject* o) {
+    return static_cast<PhysicsActor*>(o->getUserPointer());
+}
+
+glm::vec3 AbsScale(const Transform& t) {
+    return glm::abs(t.LossyScale());
+}
+
+// Volume of a collider as built, for the centre of mass.
+float Volume(const ColliderShape& s, const glm::vec3& scale) {
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            glm::vec3 e = glm::abs(s.size) * scale;
+            return e.x * e.y * e.z;
+        }
+        case ColliderShape::Kind::Sphere: {
+            float r = std::abs(s.radius) * std::max({scale.x, scale.y, scale.z});
+            return 4.0f / 3.0f * glm::pi<float>() * r * r * r;
+        }
+        case ColliderShape::Kind::Capsule: {
+            int axis = std::clamp(s.direction, 0, 2);
+            float r = std::abs(s.radius) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+            float h = std::max(std::abs(s.height) * scale[axis] - 2.0f * r, 0.0f);
+            return glm::pi<float>() * r * r * (h + 4.0f / 3.0f * r);
+        }
+    }
+    return 0.0f;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, const glm::vec3& scale) {
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            glm::vec3 half = glm::max(glm::abs(s.size) * scale * 0.5f, glm::vec3(1e-4f));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            // Bullet keeps the margin inside the box; a thin box must not lose its whole thickness.
+            box->setMargin(std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.5f));
+            return box;
+        }
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(
+                std::max(std::abs(s.radius) * std::max({scale.x, scale.y, scale.z}), 1e-4f));
+        case ColliderShape::Kind::Capsule: {
+            int axis = std::clamp(s.direction, 0, 2);
+            float r =
+                std::max(std::abs(s.radius) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]), 1e-4f);
+            float h = std::max(std::abs(s.height) * scale[axis] - 2.0f * r, 0.0f);
+            if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+            if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+            return std::make_unique<btCapsuleShape>(r, h);
+        }
+    }
+    return nullptr;
+}
+
+// A rotation whose first column is `x` and second as close to `y` as can be.
+glm::quat BasisXY(glm::vec3 x, glm::vec3 y) {
+    x = glm::length2(x) > 1e-12f ? glm::normalize(x) : glm::vec3(1, 0, 0);
+    y -= x * glm::dot(x, y);
+    if (glm::length2(y) < 1e-12f) {
+        y = std::abs(x.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+        y = glm::normalize(y - x * glm::dot(x, y));
+    } else {
+        y = glm::normalize(y);
+    }
+    glm::mat3 m(x, y, glm::cross(x, y));
+    return glm::quat_cast(m);
+}
+
+btTransform Pose(const glm::vec3& p, const glm::quat& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
+
+// Only pairs with something that moves, on layers that collide, and not a trigger with its own body.
+struct LayerFilter : btOverlapFilterCallback {
+    const uint32_t* masks = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = ActorOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        auto* b = ActorOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b) return true;
+        if (a->hollow || b->hollow) return false;
+        if (!a->Moves() && !b->Moves()) return false;
+        if (a->attachedBody && a->attachedBody == b->attachedBody) return false;
+        int la = a->object->Layer() & 31, lb = b->object->Layer() & 31;
+        return (masks[la] >> lb) & 1u;
+    }
+};
+
+}  // namespace
+
+struct PhysicsSystem::Impl {
+    struct ColliderEntry {
+        Ref<Collider> ref;
+        Collider* collider;
+        bool active = false;
+        ColliderShape shape;
+    };
+    struct BodyEntry {
+        Ref<Rigidbody> ref;
+        Rigidbody* body;
+        bool active = false;
+    };
+    struct JointEntry {
+        Ref<Joint> ref;
+        Joint* joint;
+        Ref<Rigidbody> own;  // the body on the joint's own object
+        std::unique_ptr<btTypedConstraint> constraint;
+        PhysicsActor* a = nullptr;
+        PhysicsActor* b = nullptr;
+        uint32_t generationA = 0, generationB = 0;
+    };
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    LayerFilter filter;
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::vector<ColliderEntry> colliders;
+    std::vector<BodyEntry> bodies;
+    std::vector<std::unique_ptr<JointEntry>> joints;
+    std::vector<PhysicsActor*> bodyOrder;  // body actors, parents first
+    std::vector<PhysicsActor*> posed;      // static and trigger actors
+    bool dirty = false;
+    uint32_t nextId = 1;
+    float stepSeconds = 1.0f / 60.0f;
+
+    void DropJointsOf(const PhysicsActor* actor) {
+        for (auto& j : joints)
+            if (j->constraint && (j->a == actor || j->b == actor)) {
+                world.removeConstraint(j->constraint.get());
+                j->constraint.reset();
+                j->a = j->b = nullptr;
+            }
+    }
+};
+
+PhysicsSystem::PhysicsSystem() : _impl(std::make_unique<Impl>()) {
+    for (uint32_t& m : _layerMasks) m = ~0u;
+    _impl->filter.masks = _layerMasks;
+    _impl->world.getPairCache()->setOverlapFilterCallback(&_impl->filter);
+    _impl->world.setGravity(ToBt(_impl->gravity));
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    for (auto& j : _impl->joints)
+        if (j->constraint) _impl->world.removeConstraint(j->constraint.get());
+    for (auto& [key, actor] : _actors)
+        if (actor->rb) _impl->world.removeRigidBody(actor->rb.get());
+}
+
+PhysicsSystem& PhysicsSystem::Of(World& world) {
+    return world.EnsureSystem<PhysicsSystem>(Slots::Physics);
+}
+
+void PhysicsSystem::Register(Collider& collider) {
+    _impl->colliders.push_back({Ref<Collider>(collider), &collider, false, collider.Shape()});
+    _impl->dirty = true;
+}
+void PhysicsSystem::Register(Rigidbody& body) {
+    _impl->bodies.push_back({Ref<Rigidbody>(body), &body, false});
+    _impl->dirty = true;
+}
+void PhysicsSystem::Register(Joint& joint) {
+    auto entry = std::make_unique<Impl::JointEntry>();
+    entry->ref = Ref<Joint>(joint);
+    entry->joint = &joint;
+    _impl->joints.push_back(std::move(entry));
+}
+
+void PhysicsSystem::SetGravity(const glm::vec3& gravity) {
+    _impl->gravity = gravity;
+    _impl->world.setGravity(ToBt(gravity));
+    for (PhysicsActor* a : _impl->bodyOrder)
+        if (a->useGravity && !a->kinematic) a->rb->setGravity(ToBt(gravity));
+}
+glm::vec3 PhysicsSystem::Gravity() const {
+    return _impl->gravity;
+}
+
+void PhysicsSystem::SetLayerCollision(int layerA, int layerB, bool collide) {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31)
+        throw std::out_of_range("SetLayerCollision: layers are 0 to 31, got " + std::to_string(layerA) +
+                                " and " + std::to_string(layerB));
+    auto set = [&](int a, int b) {
+        if (collide)
+            _layerMasks[a] |= 1u << b;
+        else
+            _layerMasks[a] &= ~(1u << b);
+    };
+    set(layerA, layerB);
+    set(layerB, layerA);
+    _layersChanged = true;
+}
+
+bool PhysicsSystem::LayersCollide(int layerA, int layerB) const {
+    if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) return false;
+    return (_layerMasks[layerA] >> layerB) & 1u;
+}
+
+size_t PhysicsSystem::JointCount() const {
+    size_t n = 0;
+    for (auto& j : _impl->joints) n += j->constraint ? 1 : 0;
+    return n;
+}
+
+// ---- The frame -----------------------------------------------------------------------------
+
+void PhysicsSystem::Step(World& world) {
+    const FrameTime& time = world.Time();
+    const double fixed = time.fixedDeltaTime > 0.0f ? time.fixedDeltaTime : 1.0 / 60.0;
+    _accumulator += time.deltaTime;
+    int steps = 0;
+    // A little slack so that a frame of exactly one fixed step never comes out short by rounding.
+    while (_accumulator + 1e-7 >= fixed && steps < _maxStepsPerFrame) {
+        _accumulator -= fixed;
+        FixedStep(world);
+        ++steps;
+    }
+    if (_accumulator >= fixed || _accumulator < 0.0) _accumulator = 0.0;
+}
+
+void PhysicsSystem::FixedStep(World& world) {
+    const float fixed = world.Time().fixedDeltaTime > 0.0f ? world.Time().fixedDeltaTime : 1.0f / 60.0f;
+    _impl->stepSeconds = fixed;
+    Sync(world);
+    _impl->world.stepSimulation(fixed, 0, fixed);
+    ++_fixedSteps;
+    WriteBack();
+    GatherContacts();
+    _reporter.Report(world);
+}
+
+void PhysicsSystem::ObjectsDestroyed(World&) {
+    auto& im = *_impl;
+    size_t before = im.colliders.size() + im.bodies.size();
+    std::erase_if(im.colliders, [](const Impl::ColliderEntry& e) { return !e.ref.Alive(); });
+    std::erase_if(im.bodies, [](const Impl::BodyEntry& e) { return !e.ref.Alive(); });
+    for (auto& j : im.joints)
+        if (!j->ref.Alive() && j->constraint) {
+            im.world.removeConstraint(j->constraint.get());
+            j->constraint.reset();
+        }
+    std::erase_if(im.joints, [](const std::unique_ptr<Impl::JointEntry>& j) { return !j->ref.Alive(); });
+    if (im.colliders.size() + im.bodies.size() != before) Regroup();
+}
+
+void PhysicsSystem::Sync(World& world) {
+    auto& im = *_impl;
+    ObjectsDestroyed(world);
+
+    for (auto& e : im.bodies) {
+        bool active = e.body->IsActiveAndEnabled();
+        if (active != e.active) im.dirty = true;
+    }
+    for (auto& e : im.colliders) {
+        bool active = e.collider->IsActiveAndEnabled();
+        ColliderShape shape = e.collider->Shape();
+        if (active != e.active || !(shape == e.shape)) im.dirty = true;
+    }
+    if (im.dirty) Regroup();
+
+    if (_layersChanged) {
+        // Pairs already found stay in the broadphase; taking every object out and back in drops them.
+        _layersChanged = false;
+        for (auto& [key, actor] : _actors) {
+            short group = actor->rb->getBroadphaseHandle()->m_collisionFilterGroup;
+            short mask = actor->rb->getBroadphaseHandle()->m_collisionFilterMask;
+            im.world.removeRigidBody(actor->rb.get());
+            im.world.addRigidBody(actor->rb.get(), group, mask);
+        }
+    }
+
+    const float dt = im.stepSeconds;
+    for (PhysicsActor* a : im.bodyOrder) {
+        Rigidbody& b = *a->body;
+        btRigidBody& rb = *a->rb;
+        const Transform& t = a->object->GetTransform();
+        if (b.isKinematic != a->kinematic) {
+            // Bullet keeps kinematic and dynamic bodies on different lists: out and back in.
+            im.world.removeRigidBody(&rb);
+            a->kinematic = b.isKinematic;
+            if (a->kinematic) {
+                rb.setMassProps(0.0f, btVector3(0, 0, 0));
+                // Kinematic, not static: Bullet only works out the velocity of moving bodies.
+                rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                     btCollisionObject::CF_KINEMATIC_OBJECT);
+                rb.setLinearVelocity(btVector3(0, 0, 0));
+                rb.setAngularVelocity(btVector3(0, 0, 0));
+                rb.forceActivationState(DISABLE_DEACTIVATION);
+            } else {
+                rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                // Bullet's kinematic velocity is the last move over one step; a pose set by code
+                // (a teleport) would turn into a flying start.
+                rb.setLinearVelocity(btVector3(0, 0, 0));
+                rb.setAngularVelocity(btVector3(0, 0, 0));
+                a->mass = -1.0f;  // mass properties below
+                rb.forceActivationState(ACTIVE_TAG);
+                rb.setDeactivationTime(0.0f);
+            }
+            glm::vec3 p = t.Position();
+            glm::quat q = t.Rotation();
+            btTransform pose = Pose(p + q * a->comOffset, q);
+            rb.setWorldTransform(pose);
+            rb.setInterpolationWorldTransform(pose);
+            im.world.addRigidBody(&rb, 1, -1);
+            a->version = t.Version();
+        }
+        if (!a->kinematic) {
+            float mass = std::max(b.mass, kMinimumMass);
+            if (mass != a->mass) {
+                btVector3 inertia(0, 0, 0);
+                a->shape->calculateLocalInertia(mass, inertia);
+                rb.setMassProps(mass, inertia);
+                rb.updateInertiaTensor();
+                a->mass = mass;
+                a->useGravity = !b.useGravity;  // forces the gravity below
+            }
+            if (b.useGravity != a->useGravity) {
+                a->useGravity = b.useGravity;
+                rb.setGravity(b.useGravity ? ToBt(im.gravity) : btVector3(0, 0, 0));
+            }
+        }
+        if (b.constraints != a->constraints) {
+            a->constraints = b.constraints;
+            auto free = [&](RigidbodyConstraints f) { return HasFlag(b.constraints, f) ? 0.0f : 1.0f; };
+            rb.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                         free(RigidbodyConstraints::FreezePositionY),
+                                         free(RigidbodyConstraints::FreezePositionZ)));
+            rb.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                          free(RigidbodyConstraints::FreezeRotationY),
+                                          free(RigidbodyConstraints::FreezeRotationZ)));
+            rb.activate(true);
+        }
+
+        if (a->kinematic || t.Version() != a->version) {
+            // Kinematic bodies follow their transforms (Bullet works out their velocity from the
+            // move); a dynamic body whose transform code moved is teleported there.
+            glm::vec3 p = t.Position();
+            glm::quat q = t.Rotation();
+            if (t.Version() != a->version) {
+                rb.setWorldTransform(Pose(p + q * a->comOffset, q));
+                if (!a->kinematic) {
+                    rb.setInterpolationWorldTransform(rb.getWorldTransform());
+                    rb.activate(true);
+                }
+            }
+            a->version = t.Version();
+        }
+
+        if (a->kinematic) {
+            b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
+                glm::vec3(0.0f);
+            b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+            continue;
+        }
+        bool wake = b._wake;
+        // A frozen axis keeps no velocity either.
+        if (b._hasVelocity) rb.setLinearVelocity(ToBt(b._setVelocity) * rb.getLinearFactor());
+        if (b._hasAngularVelocity) rb.setAngularVelocity(ToBt(b._setAngularVelocity) * rb.getAngularFactor());
+        const glm::vec3 impulse = b._pendingImpulse + b._pendingVelocityChange * a->mass;
+        const glm::vec3 force = b._pendingForce + b._pendingAcceleration * a->mass;
+        if (impulse != glm::vec3(0.0f)) rb.applyCentralImpulse(ToBt(impulse));
+        if (force != glm::vec3(0.0f)) rb.applyCentralForce(ToBt(force));
+        wake = wake || b._hasVelocity || b._hasAngularVelocity || impulse != glm::vec3(0.0f) ||
+               force != glm::vec3(0.0f);
+        b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
+            glm::vec3(0.0f);
+        b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+        if (wake) rb.activate(true);
+        // Drag as a rate: v / (1 + drag × dt), so any drag slows a body without ever reversing it.
+        if (rb.isActive()) {
+            if (b.drag > 0.0f) rb.setLinearVelocity(rb.getLinearVelocity() / (1.0f + b.drag * dt));
+            if (b.angularDrag > 0.0f)
+                rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + b.angularDrag * dt));
+        }
+    }
+
+    for (PhysicsActor* a : im.posed) {
+        const Transform& t = a->object->GetTransform();
+        if (t.Version() == a->version) continue;
+        btTransform pose = Pose(t.Position(), t.Rotation());
+        a->rb->setWorldTransform(pose);
+        if (a->kind == PhysicsActor::Kind::Static) {
+            a->rb->setInterpolationWorldTransform(pose);
+            im.world.updateSingleAabb(a->rb.get());
+        }
+        a->version = t.Version();
+    }
+
+    // Joints: built once both bodies are in the world, rebuilt when either body was.
+    for (auto& jp : im.joints) {
+        Impl::JointEntry& e = *jp;
+        Joint& j = *e.joint;
+        if (!e.own.Alive()) e.own = Ref<Rigidbody>(j.GetObject().GetComponent<Rigidbody>());
+        Rigidbody* own = j.IsActiveAndEnabled() ? e.own.TryGet() : nullptr;
+        Rigidbody* other = j.IsActiveAndEnabled() ? j.connectedBody.TryGet() : nullptr;
+        PhysicsActor* a = own ? own->_actor : nullptr;
+        PhysicsActor* b = other ? other->_actor : nullptr;
+        if (!a || !b || a == b) {
+            if (e.constraint) {
+                im.world.removeConstraint(e.constraint.get());
+                e.constraint.reset();
+            }
+            continue;
+        }
+        if (e.constraint && e.a == a && e.b == b && e.generationA == a->generation &&
+            e.generationB == b->generation)
+            continue;
+        if (e.constraint) {
+            im.world.removeConstraint(e.constraint.get());
+            e.constraint.reset();
+        }
+        const Transform& ta = a->object->GetTransform();
+        const Transform& tb = b->object->GetTransform();
+        if (!j._hasBindPose) {
+            glm::quat localFrame;
+            if (auto* hinge = dynamic_cast<HingeJoint*>(&j)) {
+                // Bullet's hinge turns about the frame's z axis.
+                glm::quat xy = BasisXY(hinge->axis, glm::vec3(0, 1, 0));
+                localFrame = xy * glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, -1, 0));
+            } else if (auto* character = dynamic_cast<CharacterJoint*>(&j)) {
+                localFrame = BasisXY(character->axis, character->swingAxis);
+            } else {
+                localFrame = BasisXY(j.axis, glm::vec3(0, 1, 0));
+            }
+            glm::vec3 worldAnchor = ta.TransformPoint(j.anchor);
+            glm::quat worldFrame = ta.Rotation() * localFrame;
+            j._bindPositionA = glm::inverse(ta.Rotation()) * (worldAnchor - ta.Position());
+            j._bindRotationA = glm::inverse(ta.Rotation()) * worldFrame;
+            j._bindPositionB = glm::inverse(tb.Rotation()) * (worldAnchor - tb.Position());
+            j._bindRotationB = glm::inverse(tb.Rotation()) * worldFrame;
+            j._hasBindPose = true;
+        }
+        btTransform frameA = Pose(j._bindPositionA - a->comOffset, j._bindRotationA);
+        btTransform frameB = Pose(j._bindPositionB - b->comOffset, j._bindRotationB);
+        if (auto* hinge = dynamic_cast<HingeJoint*>(&j)) {
+            auto c = std::make_unique<btHingeConstraint>(*a->rb, *b->rb, frameA, frameB);
+            if (hinge->useLimits)
+                c->setLimit(glm::radians(std::min(hinge->minLimit, hinge->maxLimit)),
+                            glm::radians(std::max(hinge->minLimit, hinge->maxLimit)));
+            e.constraint = std::move(c);
+        } else {
+            auto c = std::make_unique<btConeTwistConstraint>(*a->rb, *b->rb, frameA, frameB);
+            float twist = 20.0f, swing1 = 40.0f, swing2 = 40.0f;
+            if (auto* character = dynamic_cast<CharacterJoint*>(&j)) {
+                twist = character->twistLimit;
+                swing1 = character->swing1Limit;
+                swing2 = character->swing2Limit;
+            }
+            // Bullet's span 1 is about the frame's z axis, span 2 about its y axis (the swing axis).
+            c->setLimit(glm::radians(std::abs(swing2)), glm::radians(std::abs(swing1)),
+                        glm::radians(std::abs(twist)));
+            e.constraint = std::move(c);
+        }
+        im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+        e.a = a;
+        e.b = b;
+        e.generationA = a->generation;
+        e.generationB = b->generation;
+    }
+}
+
+void PhysicsSystem::Regroup() {
+    auto& im = *_impl;
+    im.dirty = false;
+
+    std::unordered_map<const Object*, Rigidbody*> bodyOn;
+    for (auto& e : im.bodies) {
+        e.active = e.ref.Alive() && e.body->IsActiveAndEnabled();
+        if (e.active) bodyOn.emplace(&e.body->GetObject(), e.body);
+    }
+    using Key = std::pair<int, const void*>;
+    std::map<Key, std::vector<Impl::ColliderEntry*>> groups;
+    for (auto& e : im.bodies)
+        if (e.active) groups[{static_cast<int>(PhysicsActor::Kind::Body), e.body}];
+    std::map<Key, Rigidbody*> attached;
+    for (auto& e : im.colliders) {
+        e.active = e.ref.Alive() && e.collider->IsActiveAndEnabled();
+        e.shape = e.collider->Shape();
+        if (!e.active) continue;
+        Rigidbody* owner = nullptr;
+        for (const Transform* t = &e.collider->GetTransform(); t && !owner; t = t->Parent()) {
+            auto it = bodyOn.find(&t->GetObject());
+            if (it != bodyOn.end()) owner = it->second;
+        }
+        Key key = e.shape.isTrigger ? Key{static_cast<int>(PhysicsActor::Kind::Trigger), e.collider}
+                  : owner           ? Key{static_cast<int>(PhysicsActor::Kind::Body), owner}
+                          : Key{static_cast<int>(PhysicsActor::Kind::Static), &e.collider->GetObject()};
+        groups[key].push_back(&e);
+        if (e.shape.isTrigger) attached[key] = owner;
+    }
+
+    for (auto it = _actors.begin(); it != _actors.end();) {
+        if (groups.count(it->first)) {
+            ++it;
+            continue;
+        }
+        PhysicsActor& a = *it->second;
+        im.DropJointsOf(&a);
+        im.world.removeRigidBody(a.rb.get());
+        for (auto& e : im.bodies)
+            if (e.body == a.body && e.ref.Alive()) e.body->_actor = nullptr;
+        it = _actors.erase(it);
+    }
+
+    for (auto& [key, entries] : groups) {
+        auto& slot = _actors[key];
+        bool fresh = !slot;
+        if (fresh) {
+            slot = std::make_unique<PhysicsActor>();
+            slot->kind = static_cast<PhysicsActor::Kind>(key.first);
+            slot->id = im.nextId++;
+        }
+        PhysicsActor& a = *slot;
+        if (a.kind == PhysicsActor::Kind::Body) {
+            a.body = const_cast<Rigidbody*>(static_cast<const Rigidbody*>(key.second));
+            a.object = &a.body->GetObject();
+            a.attachedBody = a.object;
+            a.body->_actor = &a;
+        } else if (a.kind == PhysicsActor::Kind::Trigger) {
+            a.object = &entries.front()->collider->GetObject();
+            Rigidbody* owner = attached[key];
+            a.attachedBody = owner ? &owner->GetObject() : nullptr;
+        } else {
+            a.object = const_cast<Object*>(static_cast<const Object*>(key.second));
+            a.attachedBody = nullptr;
+        }
+        bool same = !fresh && a.colliders.size() == entries.size();
+        for (size_t i = 0; same && i < entries.size(); ++i)
+            same = a.colliders[i] == entries[i]->collider && a.shapes[i] == entries[i]->shape;
+        if (same) continue;
+
+        // (Re)build the compound. A body keeps its velocity across a rebuild.
+        glm::vec3 velocity(0.0f), angular(0.0f);
+        if (a.rb) {
+            velocity = ToGlm(a.rb->getLinearVelocity());
+            angular = ToGlm(a.rb->getAngularVelocity());
+            im.DropJointsOf(&a);
+            im.world.removeRigidBody(a.rb.get());
+        }
+        const Transform& t = a.object->GetTransform();
+        const glm::vec3 p = t.Position();
+        const glm::quat q = t.Rotation();
+        const glm::quat qi = glm::inverse(q);
+
+        a.colliders.clear();
+        a.shapes.clear();
+        a.childShapes.clear();
+        std::vector<btTransform> locals;
+        glm::vec3 weighted(0.0f);
+        float volume = 0.0f;
+        for (Impl::ColliderEntry* e : entries) {
+            const Transform& ct = e->collider->GetTransform();
+            glm::vec3 scale = AbsScale(ct);
+            glm::vec3 centre = ct.TransformPoint(e->shape.center);
+            glm::vec3 lp = qi * (centre - p);
+            glm::quat lq = qi * ct.Rotation();
+            a.colliders.push_back(e->collider);
+            a.shapes.push_back(e->shape);
+            a.childShapes.push_back(MakeShape(e->shape, scale));
+            locals.push_back(Pose(lp, lq));
+            float v = Volume(e->shape, scale);
+            weighted += lp * v;
+            volume += v;
+        }
+        a.comOffset =
+            (a.kind == PhysicsActor::Kind::Body && volume > 0.0f) ? weighted / volume : glm::vec3(0.0f);
+        a.hollow = entries.empty();
+        if (a.hollow) {
+            a.shape = std::make_unique<btSphereShape>(kHollowRadius);
+        } else {
+            auto compound = std::make_unique<btCompoundShape>(entries.size() > 8);
+            for (size_t i = 0; i < a.childShapes.size(); ++i) {
+                btTransform local = locals[i];
+                local.setOrigin(local.getOrigin() - ToBt(a.comOffset));
+                compound->addChildShape(local, a.childShapes[i].get());
+            }
+            a.shape = std::move(compound);
+        }
+
+        btTransform pose = Pose(p + q * a.comOffset, q);
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, a.shape.get());
+        info.m_startWorldTransform = pose;
+        info.m_friction = 0.6f;
+        a.rb = std::make_unique<btRigidBody>(info);
+        a.rb->setUserPointer(&a);
+        a.rb->setInterpolationWorldTransform(pose);
+        a.generation++;
+        a.version = t.Version();
+        if (a.kind == PhysicsActor::Kind::Body) {
+            Rigidbody& b = *a.body;
+            a.kinematic = b.isKinematic;
+            a.constraints = RigidbodyConstraints::None;
+            a.useGravity = true;
+            a.rb->setFlags(a.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            if (a.kinematic) {
+                a.rb->setCollisionFlags((a.rb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                        btCollisionObject::CF_KINEMATIC_OBJECT);
+                a.rb->setActivationState(DISABLE_DEACTIVATION);
+                a.mass = 0.0f;
+            } else {
+                float mass = std::max(b.mass, kMinimumMass);
+                btVector3 inertia(0, 0, 0);
+                a.shape->calculateLocalInertia(mass, inertia);
+                a.rb->setMassProps(mass, inertia);
+                a.rb->updateInertiaTensor();
+                a.mass = mass;
+                a.useGravity = b.useGravity;
+                a.rb->setGravity(b.useGravity ? ToBt(im.gravity) : btVector3(0, 0, 0));
+                a.rb->setLinearVelocity(ToBt(velocity));
+                a.rb->setAngularVelocity(ToBt(angular));
+            }
+            a.rb->setDamping(0.0f, 0.0f);
+            a.rb->setSleepingThresholds(0.05f, 0.05f);
+        } else if (a.kind == PhysicsActor::Kind::Trigger) {
+            a.rb->setCollisionFlags((a.rb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            a.rb->setActivationState(DISABLE_DEACTIVATION);
+        }
+        im.world.addRigidBody(a.rb.get(), 1, -1);
+    }
+
+    im.bodyOrder.clear();
+    im.posed.clear();
+    for (auto& [key, actor] : _actors) {
+        int depth = 0;
+        for (const Transform* t = actor->object->GetTransform().Parent(); t; t = t->Parent()) ++depth;
+        actor->depth = depth;
+        if (actor->kind == PhysicsActor::Kind::Body)
+            im.bodyOrder.push_back(actor.get());
+        else
+            im.posed.push_back(actor.get());
+    }
+    std::stable_sort(im.bodyOrder.begin(), im.bodyOrder.end(),
+                     [](const PhysicsActor* x, const PhysicsActor* y) { return x->depth < y->depth; });
+}
+
+void PhysicsSystem::WriteBack() {
+    auto& im = *_impl;
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || !a->rb->isActive()) continue;
+        const btTransform& pose = a->rb->getWorldTransform();
+        glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
+        glm::vec3 p = ToGlm(pose.getOrigin()) - q * a->comOffset;
+        a->object->GetTransform().SetPositionAndRotation(p, q);
+    }
+    // Versions after every write: a child's version moves with its parent's write too.
+    for (PhysicsActor* a : im.bodyOrder) a->version = a->object->GetTransform().Version();
+}
+
+void PhysicsSystem::GatherContacts() {
+    auto& im = *_impl;
+    auto& out = _reporter.Manifolds();
+    const int n = im.dispatcher.getNumManifolds();
+    auto side = [](const PhysicsActor& actor, int child, const btRigidBody& rb) {
+        ContactSide s;
+        Collider* c = child >= 0 && child < static_cast<int>(actor.colliders.size()) ? actor.colliders[child]
+                      : actor.colliders.empty()                                      ? nullptr
+                                                : actor.colliders.front();
+        s.collider = c;
+        s.colliderObject = c ? &c->GetObject() : actor.object;
+        s.bodyObject = actor.kind == PhysicsActor::Kind::Static ? nullptr : actor.attachedBody;
+        s.velocity = ToGlm(rb.getLinearVelocity());
+        return s;
+    };
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
+        const int count = m->getNumContacts();
+        if (count == 0) continue;
+        const auto* rb0 = btRigidBody::upcast(m->getBody0());
+        const auto* rb1 = btRigidBody::upcast(m->getBody1());
+        const PhysicsActor* a0 = ActorOf(m->getBody0());
+        const PhysicsActor* a1 = ActorOf(m->getBody1());
+        if (!a0 || !a1 || !rb0 || !rb1) continue;
+        const bool swap = a1->id < a0->id;
+        ManifoldContacts& mc = out.emplace_back();
+        const PhysicsActor& first = swap ? *a1 : *a0;
+        const PhysicsActor& second = swap ? *a0 : *a1;
+        mc.key = (static_cast<uint64_t>(first.id) << 32) | second.id;
+        const btManifoldPoint& p0 = m->getContactPoint(0);
+        mc.a = side(first, swap ? p0.m_index1 : p0.m_index0, swap ? *rb1 : *rb0);
+        mc.b = side(second, swap ? p0.m_index0 : p0.m_index1, swap ? *rb0 : *rb1);
+        mc.count = std::min(count, 4);
+        for (int k = 0; k < mc.count; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            auto& q = mc.points[k];
+            glm::vec3 onA = ToGlm(p.getPositionWorldOnA()), onB = ToGlm(p.getPositionWorldOnB());
+            glm::vec3 normal = ToGlm(p.m_normalWorldOnB);  // from body1 towards body0
+            q.onA = swap ? onB : onA;
+            q.onB = swap ? onA : onB;
+            q.normalOnB = swap ? -normal : normal;
+            q.distance = p.getDistance();
+        }
+    }
+}
+
+// ---- Queries --------------------------------------------------------------------------------
+
+glm::vec3 PhysicsSystem::BodyVelocity(const PhysicsActor& actor, bool angular) const {
+    return angular ? ToGlm(actor.rb->getAngularVelocity()) : ToGlm(actor.rb->getLinearVelocity());
+}
+glm::vec3 PhysicsSystem::BodyCenterOfMass(const PhysicsActor& actor) const {
+    return ToGlm(actor.rb->getCenterOfMassPosition());
+}
+bool PhysicsSystem::BodySleeping(const PhysicsActor& actor) const {
+    return !actor.kinematic && actor.rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+std::vector<DebugLine> PhysicsSystem::ColliderOutlines() const {
+    std::vector<DebugLine> lines;
+    const glm::vec4 green(0.2f, 1.0f, 0.2f, 1.0f), white(1.0f), blue(0.3f, 0.5f, 1.0f, 1.0f),
+        yellow(1.0f, 0.9f, 0.1f, 1.0f);
+    for (auto& [key, actor] : _actors) {
+        glm::vec4 colour = actor->kind == PhysicsActor::Kind::Trigger  ? yellow
+                           : actor->kind == PhysicsActor::Kind::Static ? green
+                           : actor->kinematic                          ? blue
+                                                                       : white;
+        for (size_t i = 0; i < actor->colliders.size(); ++i) {
+            const ColliderShape& s = actor->shapes[i];
+            const Transform& t = actor->colliders[i]->GetTransform();
+            if (s.kind == ColliderShape::Kind::Box) {
+                const glm::mat4& m = t.LocalToWorld();
+                glm::vec3 h = s.size * 0.5f;
+                glm::vec3 c[8];
+                for (int k = 0; k < 8; ++k) {
+                    glm::vec3 local =
+                        s.center + glm::vec3(k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z);
+                    c[k] = glm::vec3(m * glm::vec4(local, 1.0f));
+                }
+                for (int k = 0; k < 8; ++k)
+                    for (int bit : {1, 2, 4})
+                        if (!(k & bit)) lines.push_back({c[k], c[k | bit], colour});
+                continue;
+            }
+            glm::vec3 scale = AbsScale(t);
+            glm::quat q = t.Rotation();
+            glm::vec3 centre = t.TransformPoint(s.center);
+            int axis = s.kind == ColliderShape::Kind::Capsule ? std::clamp(s.direction, 0, 2) : 1;
+            float r = s.kind == ColliderShape::Kind::Sphere
+                          ? std::abs(s.radius) * std::max({scale.x, scale.y, scale.z})
+                          : std::abs(s.radius) * std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+            float half = s.kind == ColliderShape::Kind::Capsule
+                             ? std::max(std::abs(s.height) * scale[axis] * 0.5f - r, 0.0f)
+                             : 0.0f;
+            glm::vec3 ax(0.0f);
+            ax[axis] = 1.0f;
+            glm::vec3 u(0.0f), w(0.0f);
+            u[(axis + 1) % 3] = 1.0f;
+            w[(axis + 2) % 3] = 1.0f;
+            ax = q * ax, u = q * u, w = q * w;
+            constexpr int kSegments = 16;
+            auto circle = [&](glm::vec3 at, glm::vec3 e1, glm::vec3 e2) {
+                for (int k = 0; k < kSegments; ++k) {
+                    float a0 = glm::two_pi<float>() * k / kSegments,
+                          a1 = glm::two_pi<float>() * (k + 1) / kSegments;
+                    lines.push_back({at + r * (std::cos(a0) * e1 + std::sin(a0) * e2),
+                                     at + r * (std::cos(a1) * e1 + std::sin(a1) * e2), colour});
+                }
+            };
+            glm::vec3 top = centre + ax * half, bottom = centre - ax * half;
+            circle(top, u, w);
+            circle(bottom, u, w);
+            circle(top, u, ax);
+            circle(bottom, u, ax);
+            circle(top, w, ax);
+            circle(bottom, w, ax);
+            if (half > 0.0f)
+                for (glm::vec3 side : {u, -u, w, -w})
+                    lines.push_back({top + side * r, bottom + side * r, colour});
+        }
+    }
+    return lines;
+}
+
+}  // namespace Platform

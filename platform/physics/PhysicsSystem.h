@@ -1,0 +1,103 @@
+#pragma once
+// Frame step 3: the physics world (Bullet), stepped at a fixed rate.
+//
+// Each frame adds the scaled delta time to an accumulator and runs one fixed step of
+// fixedDeltaTime for every whole step in it, at most maxStepsPerFrame (time beyond that is
+// dropped, so a long hitch cannot snowball). A fixed step:
+//   1. takes the components' changes: colliders switched on or off, bodies added, kinematic
+//      flags, tuning fields, joints, moved static colliders, transforms teleported by code;
+//   2. kinematic bodies take their poses from their transforms;
+//   3. Bullet steps once;
+//   4. dynamic bodies write their poses back to their transforms (parents before children);
+//   5. new touching pairs call ContactBegan on both sides (see ContactReporter).
+//
+// Components find the system themselves: every collider, body and joint calls
+// PhysicsSystem::Of(world) in Created, which adds the system at Slots::Physics when the world has
+// none, and registers. The system holds weak references and drops what has been destroyed.
+//
+// Layers: two objects touch only when their layers collide in the matrix (all pairs do by
+// default). A body's layer is its own object's, whatever its child colliders' objects say.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/core/World.h"
+#include "platform/physics/ContactReporter.h"
+
+class btDiscreteDynamicsWorld;
+
+namespace Platform {
+
+class Collider;
+class Rigidbody;
+class Joint;
+struct PhysicsActor;
+
+struct DebugLine {
+    glm::vec3 from{0.0f}, to{0.0f};
+    glm::vec4 colour{1.0f};
+};
+
+class PhysicsSystem : public EngineSystem {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+
+    // The world's physics system, added at Slots::Physics on first use.
+    static PhysicsSystem& Of(World& world);
+
+    void Register(Collider& collider);
+    void Register(Rigidbody& body);
+    void Register(Joint& joint);
+
+    void SetGravity(const glm::vec3& gravity);
+    glm::vec3 Gravity() const;
+    void SetMaxStepsPerFrame(int steps) { _maxStepsPerFrame = steps < 1 ? 1 : steps; }
+    int MaxStepsPerFrame() const { return _maxStepsPerFrame; }
+
+    // The collision-layer matrix (symmetric). Layers outside 0..31 are refused with an exception.
+    void SetLayerCollision(int layerA, int layerB, bool collide);
+    bool LayersCollide(int layerA, int layerB) const;
+
+    void Step(World& world) override;
+    void ObjectsDestroyed(World& world) override;
+    // One fixed step now, whatever the accumulator holds (benchmarks, tools).
+    void FixedStep(World& world);
+    int64_t FixedStepCount() const { return _fixedSteps; }
+
+    // Outlines of every collider in the world, as line segments in world space (--physics-debug):
+    // static ones green, dynamic ones white, kinematic ones blue, triggers yellow.
+    std::vector<DebugLine> ColliderOutlines() const;
+
+    // How many bodies, static objects and triggers are in the Bullet world (tests, tools).
+    size_t ActorCount() const { return _actors.size(); }
+    size_t JointCount() const;
+
+    // Used by Rigidbody.
+    glm::vec3 BodyVelocity(const PhysicsActor& actor, bool angular) const;
+    glm::vec3 BodyCenterOfMass(const PhysicsActor& actor) const;
+    bool BodySleeping(const PhysicsActor& actor) const;
+
+    struct Impl;
+
+private:
+    void Sync(World& world);
+    void Regroup();
+    void WriteBack();
+    void GatherContacts();
+
+    std::unique_ptr<Impl> _impl;
+    std::map<std::pair<int, const void*>, std::unique_ptr<PhysicsActor>> _actors;
+    ContactReporter _reporter;
+    double _accumulator = 0.0;
+    int _maxStepsPerFrame = 8;
+    int64_t _fixedSteps = 0;
+    uint32_t _layerMasks[32];
+    bool _layersChanged = false;
+};
+
+}  // namespace Platform
