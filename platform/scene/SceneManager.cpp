@@ -1,5 +1,6 @@
 #include "platform/scene/SceneManager.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -117,32 +118,38 @@ void SceneLoadOperation::Fail(std::vector<ContentError> errors) {
     _failed.store(true, std::memory_order_release);
 }
 
+void SceneLoadOperation::ReportProgress(float fraction) {
+    // Leave 0.9 to mean "prepared".
+    float value = std::clamp(0.9f * fraction, 0.0f, 0.89f);
+    float current = _progress.load(std::memory_order_relaxed);
+    while (value > current && !_progress.compare_exchange_weak(current, value, std::memory_order_acq_rel)) {
+    }
+}
+
+void SceneLoadOperation::Prepare(std::unique_ptr<SceneBlueprint> blueprint) {
+    {
+        std::lock_guard lock(_mutex);
+        _blueprint = std::move(blueprint);
+    }
+    _progress.store(0.9f, std::memory_order_release);
+    _ready.store(true, std::memory_order_release);
+    if (auto queue = _queue.lock()) queue->Post([self = shared_from_this()] { self->TryActivate(); });
+}
+
 void SceneLoadOperation::Run(const std::string& contentRoot) {
     SceneReadOptions options;
     options.contentRoot = contentRoot;
-    options.progress = [this](float fraction) {
-        // Never back down, and leave 0.9 to mean "prepared".
-        float value = std::min(0.9f * fraction, 0.89f);
-        if (value > _progress.load(std::memory_order_relaxed))
-            _progress.store(value, std::memory_order_release);
-    };
+    options.progress = [this](float fraction) { ReportProgress(fraction); };
     SceneReadResult result;
     try {
         result = ReadScene(_file, options);
     } catch (const std::exception& e) {
         result.errors.push_back({_file, "", "", "", std::string("reading failed: ") + e.what()});
     }
-    if (!result.Ok()) {
+    if (!result.Ok())
         Fail(std::move(result.errors));
-        return;
-    }
-    {
-        std::lock_guard lock(_mutex);
-        _blueprint = std::move(result.blueprint);
-    }
-    _progress.store(0.9f, std::memory_order_release);
-    _ready.store(true, std::memory_order_release);
-    if (auto queue = _queue.lock()) queue->Post([self = shared_from_this()] { self->TryActivate(); });
+    else
+        Prepare(std::move(result.blueprint));
 }
 
 void SceneLoadOperation::SetAllowSceneActivation(bool allow) {

@@ -54,12 +54,17 @@ public:
     void SetAllowSceneActivation(bool allow);
     bool ActivationRequested() const { return _activationRequested; }
 
-    // Worker side.
+    // Worker side: the scene manager's worker calls these from Run; a caller that prepares a
+    // scene by other means (a tool, a test) may drive an operation with them directly.
     void Run(const std::string& contentRoot);
+    // Progress of the preparation, 0 to 1; shown scaled to 0 to 0.9 and never backing down.
+    void ReportProgress(float fraction);
+    // The scene is prepared: progress 0.9, and activation follows once it is allowed.
+    void Prepare(std::unique_ptr<SceneBlueprint> blueprint);
+    void Fail(std::vector<ContentError> errors);
 
 private:
     void TryActivate();
-    void Fail(std::vector<ContentError> errors);
 
     World* _world;
     std::weak_ptr<MainThreadQueue> _queue;
