@@ -1,0 +1,32 @@
+#include "gameplay/CoinToUI.h"
+
+#include "gameplay/CameraManager.h"
+#include "gameplay/CoinFlight.h"
+#include "gameplay/LevelManager.h"
+#include "platform/core/World.h"
+
+namespace Punchrun {
+
+void CoinToUI::FrameStep() {
+    if (!coinTOUI) return;
+    if (once) {
+        once = false;
+        position = CameraManager::Instance->mainCam->WorldToScreenPoint(GetTransform().Position());
+    }
+    LevelManager& level = *LevelManager::Instance;
+    if (instantiate) {
+        Platform::Object& copy = GetWorld().Instantiate(*coin, &level.scoreCanvas->GetTransform());
+        copy.GetTransform().SetPositionAndRotation(position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        go = copy;
+        instantiate = false;
+    }
+    CoinFlight::Step(*go, *level.coinIMG, Time().deltaTime * CoinFlight::Speed);
+    if (!CoinFlight::Arrived(*go, *level.coinIMG)) return;
+    level.score += 1;
+    GetWorld().Destroy(*go);
+    count -= 1;
+    instantiate = true;
+    if (count == 0) GetWorld().Destroy(GetObject());
+}
+
+}  // namespace Punchrun
