@@ -1,5 +1,6 @@
 // The save file: first start, what ends and setters write, failed saves, and recovery from a
 // broken or partial file.
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -170,6 +171,21 @@ TEST_F(SaveFileTest, MissingDirectoryFailsEverySaveWithOneErrorAndLeavesTheOldFi
     EXPECT_EQ(SaveText(), before);
     DataHelper::SetReviewPromptRequested(true);  // the next good save carries every change
     EXPECT_EQ(SaveJson()["gameData"]["level"], 8);
+}
+
+TEST_F(SaveFileTest, AFailedWriteIsReportedAndTheOldFileStays) {
+    Game::Init();
+    DataHelper::SetLevelNo(3);
+    const std::string before = SaveText();
+    Platform::Files::SetReplaceFaultForTests(
+        [](std::string_view step) { return step == "write" ? ENOSPC : 0; });
+    LogCapture cap;
+    const bool saved = DataHelper::TrySave(Game::Player(), SavePath());
+    Platform::Files::SetReplaceFaultForTests(nullptr);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(cap.Errors().size(), 1u);
+    EXPECT_NE(cap.Errors()[0].find(SavePath()), std::string::npos) << cap.Errors()[0];
+    EXPECT_EQ(SaveText(), before);
 }
 
 TEST_F(SaveFileTest, UnparsableFileIsMovedAsideAndTheGameStartsFresh) {
