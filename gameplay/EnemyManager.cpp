@@ -1,31 +1,66 @@
 #include "gameplay/EnemyManager.h"
 
+#include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
+#include "platform/core/MathUtil.h"
 #include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace Punchrun {
 
-void EnemyManager::Created() {}
+void EnemyManager::Created() {
+    rigidBodies.clear();
+    for (Platform::Rigidbody* body : GetObject().GetComponentsInChildren<Platform::Rigidbody>())
+        rigidBodies.emplace_back(body);
+    colliders.clear();
+    for (Platform::Collider* c : GetObject().GetComponentsInChildren<Platform::Collider>())
+        colliders.emplace_back(c);
+    // The ragdoll stays inert while the enemy stands; the parts tagged as the enemy itself keep
+    // their physics so that punches find it.
+    for (auto& body : rigidBodies)
+        if (!body->GetObject().CompareTag(Tags::Enemy)) body->isKinematic = true;
+    for (auto& c : colliders)
+        if (!c->GetObject().CompareTag(Tags::Enemy)) c->SetEnabled(false);
+}
 
 void EnemyManager::FrameStep() {
+    // A keyboard shortcut for trying out ragdolls: knocks every enemy over while held.
+    if (Platform::Input::GetKey(Platform::KeyCode::A)) Hit();
     if (final) Final();
 }
 
 void EnemyManager::Hit() {
+    const LevelManager& level = *LevelManager::Instance;
+    for (auto& body : rigidBodies) {
+        if (body->GetObject().CompareTag(Tags::Enemy)) continue;
+        body->isKinematic = false;
+        if (level.levelState == LevelManager::LevelState::Hitting) {
+            // Final enemies fly off to alternate sides as the multiplier counts up.
+            const Platform::Object& centre = level.multiply % 2 != 0 ? *explodePosLeft : *explodePosRight;
+            body->AddExplosionForce(ExplosionStrength, centre.GetTransform().Position(), ExplosionRadius,
+                                    ExplosionUpwards, Platform::ForceMode::Impulse);
+        }
+    }
+    for (auto& c : colliders)
+        if (!c->GetObject().CompareTag(Tags::Enemy)) c->SetEnabled(true);
+    rigidBodies.at(0)->ClearConstraints();
     hit = true;
 }
 
 void EnemyManager::Final() {
+    const LevelManager& level = *LevelManager::Instance;
     if (once) {
-        Platform::Object& label = GetWorld().Instantiate(*LevelManager::Instance->xObject);
-        label.GetTransform().SetPosition(GetTransform().Position());
+        Platform::Object& label = GetWorld().Instantiate(*level.xObject);
+        label.GetTransform().SetPositionAndRotation(GetTransform().Position(),
+                                                    Platform::Math::EulerToQuat({90.0f, 0.0f, 0.0f}));
         obj = label;
         once = false;
     }
     Platform::Transform& t = obj->GetTransform();
     glm::vec3 p = t.Position();
-    float s = 2.0f * Time().deltaTime;
-    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+    const float s = Platform::Math::Clamp01(2.0f * Time().deltaTime);
     p.y = p.y + (LabelHeight - p.y) * s;
     t.SetPosition(p);
 }
