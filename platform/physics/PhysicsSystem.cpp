@@ -443,7 +443,7 @@ void PhysicsSystem::Sync(World& world) {
             if (auto* hinge = dynamic_cast<HingeJoint*>(&j)) {
                 // Bullet's hinge turns about the frame's z axis.
                 glm::quat xy = BasisXY(hinge->axis, glm::vec3(0, 1, 0));
-                localFrame = xy * glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, -1, 0));
+                localFrame = xy * glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));  // z = axis
             } else if (auto* character = dynamic_cast<CharacterJoint*>(&j)) {
                 localFrame = BasisXY(character->axis, character->swingAxis);
             } else {
@@ -463,7 +463,7 @@ void PhysicsSystem::Sync(World& world) {
             auto c = std::make_unique<btHingeConstraint>(*a->rb, *b->rb, frameA, frameB);
             if (hinge->useLimits)
                 c->setLimit(glm::radians(std::min(hinge->minLimit, hinge->maxLimit)),
-                            glm::radians(std::max(hinge->minLimit, hinge->maxLimit)));
+                            glm::radians(std::max(hinge->minLimit, hinge->maxLimit)), 0.9f, 0.6f);
             e.constraint = std::move(c);
         } else {
             auto c = std::make_unique<btConeTwistConstraint>(*a->rb, *b->rb, frameA, frameB);
