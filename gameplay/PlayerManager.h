@@ -110,6 +110,11 @@ private:
     void SpineTilt(float x);
     void ArmRest();
 
+    // The animator's parameter "Animation" and its on/off switch.
+    void FindAnimator();
+    void SetAnimation(int32_t state);
+    void SetAnimatorEnabled(bool enabled);
+
     // The material colour of an arm's renderer.
     static glm::vec4 ArmColor(const Platform::PathMesh& arm);
     static void SetArmColor(Platform::PathMesh& arm, const glm::vec4& color);

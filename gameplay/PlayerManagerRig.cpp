@@ -52,12 +52,21 @@ void PlayerManager::Created() {
     // Whatever the scene linked, the character's own follower is the one that walks.
     playerSplineFollower = GetObject().GetComponent<SplineFollower>();
     playerSplineFollower->follow = false;
+    FindAnimator();
+    SetAnimation(0);
     startPercent = static_cast<float>(playerSplineFollower->Percent());
 }
 
 void PlayerManager::StartGame() {
     playerSplineFollower->follow = true;
+    SetAnimation(1);
 }
+
+// TODO(animator): platform/anim has not landed yet; until it does the character's animator is
+// neither found nor driven.
+void PlayerManager::FindAnimator() {}
+void PlayerManager::SetAnimation(int32_t) {}
+void PlayerManager::SetAnimatorEnabled(bool) {}
 
 void PlayerManager::HeightFollow() {
     // The arm's cross-section rides at the projector's height, a little below it.
