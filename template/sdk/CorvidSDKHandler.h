@@ -13,6 +13,11 @@ public:
     // The persistent attempt counter, one for the whole game; absent counts as 1.
     static constexpr const char* AttemptCountKey = "AttemptCount";
 
+    CorvidSDKHandler() = default;
+    // A world torn down as a whole destroys its components without Disabled; the record must not
+    // keep calling a handler that is gone.
+    ~CorvidSDKHandler() override;
+
     void Created() override;
     void Enabled() override;
     void Disabled() override;
@@ -20,6 +25,9 @@ public:
     void OnStateChanged(LevelState state, LevelData& data);
     static void OnGameStart(const LevelData& data);
     static void OnGameEnd(const LevelData& data);
+
+private:
+    bool _subscribed = false;
 };
 
 }  // namespace Tarnwell::Template::SDKHandler

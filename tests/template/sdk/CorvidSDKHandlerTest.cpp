@@ -123,6 +123,13 @@ TEST_F(CorvidSDKHandlerTest, ReportsOnlyWhileEnabledAndSurvivesSceneLoads) {
     EXPECT_EQ(Game::LevelData().StateChanged.SubscriberCount(), 1u);
 }
 
+TEST_F(CorvidSDKHandlerTest, AHandlerTornDownWithItsWorldIsNoLongerCalled) {
+    _world.reset();
+    EXPECT_EQ(Game::LevelData().StateChanged.SubscriberCount(), 0u);
+    PlayLevel(1, GameResult::Win);
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(CorvidSDKHandlerTest, ACounterAtItsLimitDoesNotWrap) {
     Prefs::SetInt("AttemptCount", std::numeric_limits<int32_t>::max());
     PlayLevel(1, GameResult::Lose);
