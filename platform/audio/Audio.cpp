@@ -1,0 +1,127 @@
+#include "platform/audio/Audio.h"
+
+#include <memory>
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundBank.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/World.h"
+#include "platform/io/Files.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/io/Resources.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr const char* SoundKey = "Sound";
+
+struct State {
+    std::unique_ptr<Mixer> mixer;
+    std::unique_ptr<AudioDevice> device;
+};
+
+State& Service() {
+    static State state;
+    return state;
+}
+
+void EnsureSystem() {
+    if (!World::HasCurrent()) return;
+    World& world = World::Current();
+    if (!world.GetSystem<AudioSystem>()) world.AddSystem<AudioSystem>(Slots::Audio);
+}
+
+}  // namespace
+
+bool Audio::Open(const AudioOptions& options) {
+    Close();
+    State& s = Service();
+    int32_t seed = options.seed ? *options.seed : Random().Next();
+    auto mixer = std::make_unique<Mixer>(options.device.frequency, options.maxVoices, seed);
+    std::string why;
+    auto device = AudioDevice::Open(options.device, *mixer, why);
+    if (!device) {
+        Log::Info("Audio: no sound device (" + why + "); the game plays without sound");
+        return false;
+    }
+
+    std::string folder =
+        options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
+    SoundBank bank = SoundBank::Load(folder);
+    for (Sfx sfx : AllSfx()) mixer->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
+    mixer->SetMusic(bank.music);
+    mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
+
+    s.mixer = std::move(mixer);
+    s.device = std::move(device);
+    return true;
+}
+
+void Audio::Close() {
+    State& s = Service();
+    s.device.reset();  // stops the audio thread before the mixer goes
+    s.mixer.reset();
+}
+
+bool Audio::IsOpen() {
+    return Service().device != nullptr;
+}
+
+void Audio::Play(Sfx sfx, float intensity) {
+    PlayStep(sfx, 0, intensity);
+}
+
+void Audio::PlayStep(Sfx sfx, int step, float intensity) {
+    State& s = Service();
+    if (!s.mixer) return;
+    EnsureSystem();
+    s.mixer->Play(sfx, intensity, step);
+}
+
+void Audio::Stop(Sfx sfx) {
+    if (Mixer* m = Service().mixer.get()) m->Stop(sfx);
+}
+
+void Audio::PlayMusic() {
+    if (Mixer* m = Service().mixer.get()) m->PlayMusic();
+}
+
+void Audio::StopMusic() {
+    if (Mixer* m = Service().mixer.get()) m->StopMusic();
+}
+
+bool Audio::MusicPlaying() {
+    Mixer* m = Service().mixer.get();
+    return m && m->MusicPlaying();
+}
+
+void Audio::SetSoundOn(bool on) {
+    Prefs::SetInt(SoundKey, on ? 1 : 0);
+    if (Mixer* m = Service().mixer.get()) m->SetMuted(!on);
+}
+
+bool Audio::SoundOn() {
+    return Prefs::GetInt(SoundKey, 1) != 0;
+}
+
+void Audio::Attach(World& world) {
+    if (!world.GetSystem<AudioSystem>()) world.AddSystem<AudioSystem>(Slots::Audio);
+}
+
+void Audio::EndFrame() {
+    if (Mixer* m = Service().mixer.get()) m->EndFrame();
+}
+
+Mixer* Audio::CurrentMixer() {
+    return Service().mixer.get();
+}
+
+std::string Audio::DriverName() {
+    const State& s = Service();
+    return s.device ? s.device->Driver() : std::string();
+}
+
+}  // namespace Platform

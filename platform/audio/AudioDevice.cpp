@@ -1,0 +1,54 @@
+#include "platform/audio/AudioDevice.h"
+
+#include <SDL.h>
+
+#include "platform/audio/Mixer.h"
+
+namespace Platform {
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioDeviceSettings& settings, Mixer& mixer,
+                                               std::string& why) {
+    if (!settings.driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, settings.driver.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    auto device = std::make_unique<AudioDevice>();
+    device->_initialised = true;
+    device->_mixer = &mixer;
+
+    SDL_AudioSpec want{};
+    want.freq = settings.frequency;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(settings.bufferFrames);
+    want.callback = &AudioDevice::Callback;
+    want.userdata = device.get();
+    SDL_AudioSpec have{};
+    // The rate may differ (the mixer resamples); format and channels are ours to pick.
+    device->_id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device->_id == 0) {
+        why = SDL_GetError();
+        return nullptr;  // the destructor gives the subsystem back
+    }
+    device->_frequency = have.freq;
+    device->_channels = have.channels;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    device->_driver = driver ? driver : "";
+    mixer.SetOutputRate(have.freq);
+    SDL_PauseAudioDevice(device->_id, 0);
+    return device;
+}
+
+AudioDevice::~AudioDevice() {
+    if (_id != 0) SDL_CloseAudioDevice(_id);
+    if (_initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::Callback(void* userdata, unsigned char* stream, int length) {
+    auto* self = static_cast<AudioDevice*>(userdata);
+    const int frames = length / static_cast<int>(sizeof(float) * static_cast<size_t>(self->_channels));
+    self->_mixer->Mix(reinterpret_cast<float*>(stream), frames, self->_channels);
+}
+
+}  // namespace Platform

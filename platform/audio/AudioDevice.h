@@ -1,0 +1,46 @@
+#pragma once
+// An SDL audio output: 32-bit float, stereo, pulled by SDL's audio thread from a Mixer.
+//
+// Headless runs and tests name SDL's "dummy" driver (no output) or its "disk" driver, which
+// writes the mixed output as raw interleaved floats to the file named by the environment
+// variable SDL_DISKAUDIOFILE.
+#include <memory>
+#include <string>
+
+namespace Platform {
+
+class Mixer;
+
+struct AudioDeviceSettings {
+    std::string driver;  // empty: SDL's own choice (the SDL_AUDIODRIVER variable still counts)
+    int frequency = 44100;
+    int bufferFrames = 512;  // about 12 ms at 44.1 kHz: a punch is heard with the frame it lands
+};
+
+class AudioDevice {
+public:
+    // Opens the device playing `mixer` (whose output rate is set to the device's), or nullptr
+    // with `why` set when there is no audio subsystem or no device.
+    static std::unique_ptr<AudioDevice> Open(const AudioDeviceSettings& settings, Mixer& mixer,
+                                             std::string& why);
+    AudioDevice() = default;  // not open: Open makes working ones
+    ~AudioDevice();
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+
+    int Frequency() const { return _frequency; }
+    int Channels() const { return _channels; }
+    const std::string& Driver() const { return _driver; }
+
+private:
+    static void Callback(void* userdata, unsigned char* stream, int length);
+
+    bool _initialised = false;  // holds a reference on SDL's audio subsystem
+    unsigned int _id = 0;
+    Mixer* _mixer = nullptr;
+    int _frequency = 0;
+    int _channels = 0;
+    std::string _driver;
+};
+
+}  // namespace Platform

@@ -1,0 +1,27 @@
+#pragma once
+// The clips the mixer plays: every effect and the music, synthesised by SoundRecipes.
+//
+// A sound designer can replace any of them by dropping "<name>.wav" (an Sfx traits name, or
+// "Music") into the sound folder, <content root>/audio by default. A replacement that cannot be
+// read gets one error line naming the file and leaves that sound silent; the rest play on.
+// The synthesised clips are made once per process and shared.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/audio/Sfx.h"
+#include "platform/audio/SoundClip.h"
+
+namespace Platform {
+
+struct SoundBank {
+    std::array<std::shared_ptr<const SoundClip>, SfxCount> effects{};  // null: silent
+    std::shared_ptr<const SoundClip> music;
+
+    static SoundBank Load(const std::string& folder);
+
+    static std::shared_ptr<const SoundClip> Synthesised(Sfx sfx);
+    static std::shared_ptr<const SoundClip> SynthesisedMusic();
+};
+
+}  // namespace Platform

@@ -1,0 +1,139 @@
+#include "platform/audio/Synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Platform::Synth {
+
+double Hz(double midiNote) {
+    return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0);
+}
+
+namespace {
+constexpr int TableSize = 4096;
+const std::array<float, TableSize + 1>& SineTable() {
+    static const auto table = [] {
+        std::array<float, TableSize + 1> t{};
+        for (int i = 0; i <= TableSize; ++i) t[i] = static_cast<float>(std::sin(TwoPi * i / TableSize));
+        return t;
+    }();
+    return table;
+}
+
+double PolyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+}  // namespace
+
+float Sine(double phase) {
+    double p = (phase - std::floor(phase)) * TableSize;
+    auto i = static_cast<int>(p);
+    auto f = static_cast<float>(p - i);
+    const auto& t = SineTable();
+    return t[i] + (t[i + 1] - t[i]) * f;
+}
+
+void Filter::Step(float in, double cutoffHz, float resonance) {
+    // Two passes per sample keep the filter stable up to a third of the sample rate.
+    double f = 2.0 * std::sin(3.141592653589793 * std::min(cutoffHz, Rate / 3.0) / (2.0 * Rate));
+    auto ff = static_cast<float>(f);
+    float damp = 1.0f / std::max(resonance, 0.5f);
+    for (int pass = 0; pass < 2; ++pass) {
+        _low += ff * _band;
+        _high = in - _low - damp * _band;
+        _band += ff * _high;
+    }
+}
+
+float Filter::Low(float in, double cutoffHz, float resonance) {
+    Step(in, cutoffHz, resonance);
+    return _low;
+}
+float Filter::Band(float in, double cutoffHz, float resonance) {
+    Step(in, cutoffHz, resonance);
+    return _band;
+}
+float Filter::High(float in, double cutoffHz, float resonance) {
+    Step(in, cutoffHz, resonance);
+    return _high;
+}
+
+double Oscillator::Advance(double hz) {
+    double before = _phase;
+    _phase += hz / Rate;
+    _phase -= std::floor(_phase);
+    return before;
+}
+
+float Oscillator::Saw(double hz) {
+    double dt = hz / Rate;
+    double t = Advance(hz);
+    return static_cast<float>(2.0 * t - 1.0 - PolyBlep(t, dt));
+}
+
+float Oscillator::Square(double hz) {
+    double dt = hz / Rate;
+    double t = Advance(hz);
+    double v = t < 0.5 ? 1.0 : -1.0;
+    v += PolyBlep(t, dt);
+    double t2 = t + 0.5;
+    v -= PolyBlep(t2 - std::floor(t2), dt);
+    return static_cast<float>(v);
+}
+
+float Oscillator::Sine(double hz) {
+    return Synth::Sine(Advance(hz));
+}
+
+float Envelope(double t, double attack, double decay) {
+    if (t < 0.0) return 0.0f;
+    if (t < attack) return static_cast<float>(t / attack);
+    return static_cast<float>(std::exp(-(t - attack) / decay));
+}
+
+SoundClip Silence(double seconds) {
+    SoundClip clip;
+    clip.sampleRate = Rate;
+    clip.samples.assign(static_cast<size_t>(seconds * Rate), 0.0f);
+    return clip;
+}
+
+void Normalise(SoundClip& clip, float peak) {
+    float current = clip.Peak();
+    if (current <= 0.0f) return;
+    float scale = peak / current;
+    for (float& s : clip.samples) s *= scale;
+}
+
+void SoftenEdges(SoundClip& clip, double seconds) {
+    auto n = std::min(clip.samples.size() / 2, static_cast<size_t>(seconds * clip.sampleRate));
+    for (size_t i = 0; i < n; ++i) {
+        float g = static_cast<float>(i) / static_cast<float>(n);
+        clip.samples[i] *= g;
+        clip.samples[clip.samples.size() - 1 - i] *= g;
+    }
+}
+
+void CrossfadeLoop(SoundClip& clip, double seconds) {
+    auto n = std::min(clip.samples.size() / 2, static_cast<size_t>(seconds * clip.sampleRate));
+    size_t keep = clip.samples.size() - n;
+    for (size_t i = 0; i < n; ++i) {
+        // Equal-power: the two ends are unrelated noise-like textures.
+        double x = static_cast<double>(i) / static_cast<double>(n);
+        auto in = static_cast<float>(std::sin(x * 1.5707963267948966));
+        auto out = static_cast<float>(std::cos(x * 1.5707963267948966));
+        clip.samples[i] = clip.samples[i] * in + clip.samples[keep + i] * out;
+    }
+    clip.samples.resize(keep);
+}
+
+}  // namespace Platform::Synth
