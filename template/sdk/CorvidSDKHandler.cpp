@@ -21,12 +21,18 @@ void CorvidSDKHandler::Created() {
     GetWorld().MarkSurvive(GetObject());
 }
 
+CorvidSDKHandler::~CorvidSDKHandler() {
+    if (_subscribed) Disabled();
+}
+
 void CorvidSDKHandler::Enabled() {
     Game::LevelData().StateChanged.Subscribe(Handler(*this));
+    _subscribed = true;
 }
 
 void CorvidSDKHandler::Disabled() {
     Game::LevelData().StateChanged.Unsubscribe(Handler(*this));
+    _subscribed = false;
 }
 
 void CorvidSDKHandler::OnStateChanged(LevelState state, LevelData& data) {
