@@ -325,8 +325,12 @@ private:
     void BuildInstance(const nlohmann::json& desc, const std::string& file, int scope, int parent,
                        const std::string& parentPath, const std::string& parentRel,
                        const std::vector<Override>& outer) {
-        std::string shownPath = Join(parentPath, NameOf(desc).empty() ? "?" : NameOf(desc));
         const nlohmann::json& prefabValue = desc["prefab"];
+        // Until the prefab is read, an unnamed instance goes by its file's stem.
+        std::string stem = prefabValue.is_string() ? prefabValue.get<std::string>() : std::string("?");
+        stem = stem.substr(stem.rfind('/') + 1);
+        if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".json") == 0) stem.resize(stem.size() - 5);
+        std::string shownPath = Join(parentPath, NameOf(desc).empty() ? stem : NameOf(desc));
         if (!prefabValue.is_string())
             return Error(file, shownPath, "", "prefab",
                          "expected a content path, found " + std::string(Json::TypeName(prefabValue)));

@@ -50,7 +50,7 @@ std::vector<ContentError> ValidateContent(const std::string& contentRoot) {
     for (const auto& p : prefabs) {
         auto result = ReadPrefab(p, options);
         for (auto& e : result.errors) {
-            if (e.file == p) brokenPrefabs.insert(p);
+            if (prefabs.count(e.file)) brokenPrefabs.insert(e.file);
             prefabErrors.push_back(std::move(e));
         }
     }
