@@ -164,9 +164,9 @@ void GraphicsContext::Swap() {
     SDL_GL_SwapWindow(_window);
 }
 
-Image GraphicsContext::ReadPixels() const {
+PixelImage GraphicsContext::ReadPixels() const {
     glm::ivec2 size = DrawableSize();
-    Image image;
+    PixelImage image;
     image.width = size.x;
     image.height = size.y;
     image.rgba.resize(static_cast<size_t>(size.x) * size.y * 4);
@@ -181,7 +181,7 @@ Image GraphicsContext::ReadPixels() const {
     return image;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
+bool WritePng(const std::string& path, const PixelImage& image, std::string* error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
         if (error)

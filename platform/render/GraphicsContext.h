@@ -36,7 +36,7 @@ struct GraphicsOptions {
 };
 
 // An RGBA8 picture, rows from the top down (as PNG files store them).
-struct Image {
+struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width × height × 4
@@ -73,7 +73,7 @@ public:
     // Presents the back buffer.
     void Swap();
     // The back buffer as it is now (call before Swap: after it the contents are undefined).
-    Image ReadPixels() const;
+    PixelImage ReadPixels() const;
 
     SDL_Window* Window() const { return _window; }
 
@@ -88,6 +88,6 @@ private:
 };
 
 // Writes an image as a PNG file; false with a sentence naming the path on failure.
-bool WritePng(const std::string& path, const Image& image, std::string* error = nullptr);
+bool WritePng(const std::string& path, const PixelImage& image, std::string* error = nullptr);
 
 }  // namespace Platform

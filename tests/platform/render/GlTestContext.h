@@ -24,7 +24,7 @@ struct Rgba {
     int r, g, b, a;
 };
 
-inline Rgba At(const Platform::Image& img, int x, int yFromBottom) {
+inline Rgba At(const Platform::PixelImage& img, int x, int yFromBottom) {
     const uint8_t* p = img.Pixel(x, img.height - 1 - yFromBottom);
     return {p[0], p[1], p[2], p[3]};
 }
@@ -63,9 +63,9 @@ public:
     bool Ok() const { return gfx != nullptr; }
 
     // Runs a frame and returns what it drew.
-    Platform::Image Frame(float dt = 1.0f / 60.0f) {
+    Platform::PixelImage Frame(float dt = 1.0f / 60.0f) {
         world->Tick(dt);
-        Platform::Image img = gfx->ReadPixels();
+        Platform::PixelImage img = gfx->ReadPixels();
         std::string e = glDevice->TakeError();
         EXPECT_EQ(e, "");
         gfx->Swap();

@@ -32,7 +32,7 @@ TEST_P(GraphicsContextTest, OpensClearsAndReadsBackTopDown) {
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    Image img = gfx->ReadPixels();
+    PixelImage img = gfx->ReadPixels();
     ASSERT_EQ(img.width, 64);
     ASSERT_EQ(img.height, 48);
     const uint8_t* top = img.Pixel(10, 2);
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Apis, GraphicsContextTest, ::testing::Values(false, tru
 
 TEST(WritePng, RefusesAnEmptyImageAndAMissingDirectoryWithAMessage) {
     std::string error;
-    EXPECT_FALSE(WritePng("/tmp/x.png", Image{}, &error));
+    EXPECT_FALSE(WritePng("/tmp/x.png", PixelImage{}, &error));
     EXPECT_NE(error.find("/tmp/x.png"), std::string::npos);
-    Image one{1, 1, {1, 2, 3, 4}};
+    PixelImage one{1, 1, {1, 2, 3, 4}};
     EXPECT_FALSE(WritePng("/nonexistent-dir/y.png", one, &error));
     EXPECT_NE(error.find("/nonexistent-dir/y.png"), std::string::npos);
 }

@@ -66,7 +66,7 @@ TEST_P(RenderGl, LitCubeCoversItsProjectedRegion) {
     AddMesh("Cube", Primitives::Box(glm::vec3(1.0f)), MaterialFrom("materials/Lit.json", {1, 0, 0, 1}),
             {0, 0, 0});
 
-    Image img = ctx->Frame();
+    PixelImage img = ctx->Frame();
     glm::vec2 lo(1e9f), hi(-1e9f);
     for (float x : {-0.5f, 0.5f})
         for (float y : {-0.5f, 0.5f})
@@ -101,7 +101,7 @@ TEST_P(RenderGl, WorldToScreenLandsOnTheDrawnPixel) {
     for (glm::vec3 p :
          {glm::vec3(1.2f, 0.7f, 0.0f), glm::vec3(-1.5f, -0.8f, 2.0f), glm::vec3(0.3f, -1.0f, 4.0f)}) {
         Object& dot = AddMesh("Dot", Primitives::Sphere(0.08f, 12, 8), green, p);
-        Image img = ctx->Frame();
+        PixelImage img = ctx->Frame();
         glm::vec3 s = camera->WorldToScreenPoint(p);
         ASSERT_GT(s.z, 0.0f);
         EXPECT_NEAR(s.z, p.z + 5.0f, 1e-4f);
@@ -132,7 +132,7 @@ TEST_P(RenderGl, TransparentGlassBlendsBackToFront) {
     AddMesh("Near", Primitives::Box({1, 1, 0.05f}), blueGlass, {0, 0, 0});
     AddMesh("Far", Primitives::Box({1, 1, 0.05f}), redGlass, {0, 0, 1});
     (void)red;
-    Image img = ctx->Frame();
+    PixelImage img = ctx->Frame();
     Rgba c = At(img, 80, 60);
     // Far red over white, then near blue over that: blue ends up stronger than red.
     EXPECT_GT(c.b, c.r + 20) << Str(c);
@@ -154,7 +154,7 @@ TEST_P(RenderGl, ShadowDarkensTheFloorUnderACaster) {
             {0, 0, 0});
     AddMesh("Caster", Primitives::Box({2, 0.2f, 2}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
             {3, 2, 0});
-    Image img = ctx->Frame();
+    PixelImage img = ctx->Frame();
     glm::vec3 under = camera->WorldToScreenPoint({3, 0, -0.5f});
     glm::vec3 beside = camera->WorldToScreenPoint({-3, 0, -0.5f});
     Rgba u = At(img, static_cast<int>(under.x), static_cast<int>(under.y));
@@ -176,7 +176,7 @@ TEST_P(RenderGl, RepeatedMeshesAreOneDrawCall) {
         r.material = gold;
     }
     ctx->Frame();  // the first frame also finds out which camera components have no image hook
-    Image img = ctx->Frame();
+    PixelImage img = ctx->Frame();
     EXPECT_EQ(ctx->render->Stats().drawCalls, 1);
     EXPECT_EQ(ctx->render->Stats().instances, 200);
     // First and last coin both drawn.
@@ -194,10 +194,10 @@ TEST_P(RenderGl, DynamicMeshAndCharacterMaterialSwap) {
     auto* armRenderer = arm.GetComponent<MeshRenderer>();
     armRenderer->mesh->SetDynamic(true);
     glm::vec3 tip = camera->WorldToScreenPoint({-1.5f, 1.0f, 0});
-    Image before = ctx->Frame();
+    PixelImage before = ctx->Frame();
     EXPECT_TRUE(Near(At(before, static_cast<int>(tip.x), static_cast<int>(tip.y)), {0, 0, 0, 255}));
     armRenderer->mesh->SetData(Primitives::Box({0.2f, 2.4f, 0.2f}));  // stretched
-    Image after = ctx->Frame();
+    PixelImage after = ctx->Frame();
     EXPECT_TRUE(Near(At(after, static_cast<int>(tip.x), static_cast<int>(tip.y)), {255, 255, 255, 255}));
 
     Object& body = ctx->world->CreateObject("Character");
@@ -209,16 +209,16 @@ TEST_P(RenderGl, DynamicMeshAndCharacterMaterialSwap) {
     skin.parts = {{Ref<Transform>(body.GetTransform()), part}, {Ref<Transform>(head.GetTransform()), part}};
     skin.material = MaterialFrom("materials/Unlit.json", {1, 0, 0, 1});
     glm::vec3 a = camera->WorldToScreenPoint({1, 0, 0}), b = camera->WorldToScreenPoint({1, 0.8f, 0});
-    Image red = ctx->Frame();
+    PixelImage red = ctx->Frame();
     EXPECT_TRUE(Near(At(red, static_cast<int>(a.x), static_cast<int>(a.y)), {255, 0, 0, 255}));
     EXPECT_TRUE(Near(At(red, static_cast<int>(b.x), static_cast<int>(b.y)), {255, 0, 0, 255}));
     skin.material = MaterialFrom("materials/Unlit.json", {0, 0, 1, 1});
-    Image blue = ctx->Frame();
+    PixelImage blue = ctx->Frame();
     EXPECT_TRUE(Near(At(blue, static_cast<int>(a.x), static_cast<int>(a.y)), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(At(blue, static_cast<int>(b.x), static_cast<int>(b.y)), {0, 0, 255, 255}));
     // A disabled renderer draws nothing.
     skin.SetEnabled(false);
-    Image none = ctx->Frame();
+    PixelImage none = ctx->Frame();
     EXPECT_TRUE(Near(At(none, static_cast<int>(a.x), static_cast<int>(a.y)), {0, 0, 0, 255}));
 }
 
@@ -252,12 +252,12 @@ void main() { o_Color = vec4(1.0 - texture(u_MainTex, v_UV).rgb, 1.0); }
     ASSERT_TRUE(shader) << error;
     auto& inv = camera->GetObject().AddComponent<Invert>();
     inv.material = std::make_shared<Material>(shader);
-    Image img = ctx->Frame();
+    PixelImage img = ctx->Frame();
     EXPECT_TRUE(Near(At(img, 80, 60), {0, 127, 255, 255}, 3)) << Str(At(img, 80, 60));
     EXPECT_TRUE(Near(At(img, 3, 3), {255, 255, 255, 255}, 3));  // black background inverted
     inv.fail = true;
     LogCapture log;
-    Image passed = ctx->Frame();
+    PixelImage passed = ctx->Frame();
     EXPECT_TRUE(Near(At(passed, 80, 60), {255, 127, 0, 255}, 3)) << Str(At(passed, 80, 60));
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+// A TrueType font baked once into a one-channel glyph atlas (Latin-1 at a fixed pixel size) and
+// scaled to each label's size. Content files: content/fonts/*.ttf; the engine's default is
+// fonts/DejaVuSans.ttf.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/io/Assets.h"
+#include "platform/render/Texture.h"
+
+namespace Platform {
+
+class Font {
+public:
+    static constexpr int BakeSize = 48;     // pixel height the atlas is drawn at
+    static constexpr int AtlasSize = 1024;  // square
+    static constexpr int FirstChar = 32, CharCount = 224;
+
+    struct Glyph {
+        float x0, y0, x1, y1;  // quad relative to the pen, y up, at BakeSize
+        float u0, v0, u1, v1;  // atlas coordinates
+        float advance;
+    };
+
+    // nullptr and a message naming the file when it is not a usable TrueType font.
+    static std::shared_ptr<Font> FromBytes(const std::string& bytes, const std::string& name,
+                                           std::string& error);
+    static std::shared_ptr<Font> LoadFile(const std::string& fullPath, std::string& error);
+    // fonts/DejaVuSans.ttf through Assets; nullptr (logged once) when it cannot be loaded.
+    static std::shared_ptr<Font> Default();
+
+    // Glyph for a code point; unknown ones map to '?'.
+    const Glyph& GetGlyph(uint32_t codepoint) const;
+    float Ascent() const { return _ascent; }    // at BakeSize
+    float Descent() const { return _descent; }  // negative
+    float LineHeight() const { return _ascent - _descent + _lineGap; }
+    const Texture2D& Atlas() const { return *_atlas; }
+    const std::string& Name() const { return _name; }
+
+private:
+    std::string _name;
+    std::array<Glyph, CharCount> _glyphs{};
+    float _ascent = 0, _descent = 0, _lineGap = 0;
+    std::unique_ptr<Texture2D> _atlas;
+};
+
+template <>
+struct IsAsset<Font> : std::true_type {};
+
+void RegisterFontLoader();
+
+}  // namespace Platform

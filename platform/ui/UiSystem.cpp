@@ -1,0 +1,293 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Slider.h"
+
+namespace Platform {
+
+namespace {
+
+bool IsReceiver(const Object& o) {
+    return o.GetComponent<EventTrigger>() || o.GetComponent<Button>() || o.GetComponent<Slider>();
+}
+
+bool Differs(glm::vec3 a, glm::vec3 b) {
+    return std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z) > 1e-4f;
+}
+
+}  // namespace
+
+// ---- Small components -------------------------------------------------------------------------
+
+float Canvas::ScaleFactor(glm::vec2 screen) const {
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
+        return 1.0f;
+    float w = std::log2(screen.x / referenceResolution.x), h = std::log2(screen.y / referenceResolution.y);
+    float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(w + (h - w) * m);
+}
+
+void Canvas::Created() {
+    UiSystem::Install(GetWorld());
+}
+
+void RectTransform::SetPosition(const glm::vec3& p) {
+    if (!_laidOut && World::HasCurrent()) UiSystem::Install(GetWorld()).Layout(GetWorld());
+    glm::vec2 point = _parentMap.Unmap(glm::vec2(p));
+    glm::vec2 aMin = _parentMin + anchorMin * (_parentMax - _parentMin),
+              aMax = _parentMin + anchorMax * (_parentMax - _parentMin);
+    anchoredPosition = point - (aMin + (aMax - aMin) * pivot);
+    GetTransform().SetPosition({p.x, p.y, 0.0f});
+    _writtenLocal = GetTransform().LocalPosition();
+}
+
+glm::vec3 RectTransform::Position() const {
+    return GetTransform().Position();
+}
+
+void RectTransform::Stretch() {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {0, 0};
+    anchoredPosition = {0, 0};
+}
+
+void Slider::SetValue(float value) {
+    value = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
+    if (value == _value) return;
+    _value = value;
+    for (auto& l : _listeners) l(_value);
+}
+
+void Slider::Apply() {
+    if (RectTransform* f = fillRect.TryGet()) f->anchorMax.x = _value;
+    if (RectTransform* h = handleRect.TryGet()) h->anchorMin.x = h->anchorMax.x = _value;
+}
+
+void Button::Click() {
+    if (!interactable || !IsActiveAndEnabled()) return;
+    for (const MethodBinding& b : onClick) b.Invoke();
+    for (auto& l : _listeners) l();
+}
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+UiSystem& UiSystem::Install(World& world) {
+    UiSystem& ui = world.EnsureSystem<UiSystem>(Slots::UiLayout);
+    if (!ui._registered) {
+        RenderSystem::Install(world).AddOverlay(ui);
+        ui._registered = true;
+        ui._world = &world;
+    }
+    return ui;
+}
+
+void UiSystem::Layout(World& world) {
+    _drawn.clear();
+    glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : world.FindAll<Canvas>()) {
+        Transform* parent = c->GetTransform().Parent();
+        if (!parent || !parent->GetObject().GetComponentInParent<Canvas>()) canvases.push_back(c);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    for (Canvas* canvas : canvases) {
+        float s = canvas->ScaleFactor(screen);
+        RectTransform::Mapping root{{0.0f, 0.0f}, {0.0f, 0.0f}, {s, s}};
+        glm::vec2 size = screen / s;
+        if (auto* rt = canvas->GetObject().GetComponent<RectTransform>()) {
+            rt->_rectMin = {0, 0};
+            rt->_rectMax = size;
+            rt->_map = rt->_parentMap = root;
+            rt->_parentMin = {0, 0};
+            rt->_parentMax = size;
+            rt->_screen = {{0, 0}, screen};
+            rt->_laidOut = true;
+            rt->_writtenLocal = rt->GetTransform().LocalPosition();
+        }
+        for (Graphic* g : canvas->GetObject().GetComponents<Graphic>())
+            if (auto* rt = canvas->GetObject().GetComponent<RectTransform>()) _drawn.push_back({g, rt});
+        for (Transform* child : canvas->GetTransform().Children())
+            LayoutNode(child->GetObject(), root, {0, 0}, size, *canvas);
+    }
+}
+
+void UiSystem::LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2 pmin, glm::vec2 pmax,
+                          Canvas& canvas) {
+    if (!o.ActiveInHierarchy() || o.IsDestroyPending()) return;
+    RectTransform* rt = o.GetComponent<RectTransform>();
+    RectTransform::Mapping map = parentMap;
+    glm::vec2 rmin = pmin, rmax = pmax;
+    if (rt) {
+        if (Slider* slider = o.GetComponent<Slider>()) slider->Apply();
+        Transform& t = o.GetTransform();
+        glm::vec2 aMin = pmin + rt->anchorMin * (pmax - pmin), aMax = pmin + rt->anchorMax * (pmax - pmin);
+        // Someone moved the Transform since the last layout: the rectangle goes where it was put.
+        if (rt->_laidOut && Differs(t.LocalPosition(), rt->_writtenLocal))
+            rt->anchoredPosition =
+                parentMap.Unmap(glm::vec2(t.Position())) - (aMin + (aMax - aMin) * rt->pivot);
+        glm::vec2 size = (aMax - aMin) + rt->sizeDelta;
+        glm::vec2 pivotPoint = aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition;
+        rmin = pivotPoint - size * rt->pivot;
+        rmax = rmin + size;
+        map.origin = parentMap.Map(pivotPoint);
+        map.pivotPoint = pivotPoint;
+        map.scale = parentMap.scale * glm::vec2(t.LocalScale());
+        rt->_rectMin = rmin;
+        rt->_rectMax = rmax;
+        rt->_map = map;
+        rt->_parentMap = parentMap;
+        rt->_parentMin = pmin;
+        rt->_parentMax = pmax;
+        glm::vec2 a = map.Map(rmin), b = map.Map(rmax);
+        rt->_screen = {glm::min(a, b), glm::max(a, b)};
+        glm::vec3 want(map.origin, 0.0f);
+        if (Differs(t.Position(), want)) t.SetPosition(want);
+        rt->_writtenLocal = t.LocalPosition();
+        rt->_laidOut = true;
+        for (Graphic* g : o.GetComponents<Graphic>()) _drawn.push_back({g, rt});
+    }
+    for (Transform* child : o.GetTransform().Children())
+        LayoutNode(child->GetObject(), map, rmin, rmax, canvas);
+}
+
+// ---- Pointer events ---------------------------------------------------------------------------
+
+Object* UiSystem::HitTest(glm::vec2 p) const {
+    for (auto it = _drawn.rbegin(); it != _drawn.rend(); ++it) {
+        Graphic* g = it->graphic;
+        if (!g->raycastTarget || !g->IsActiveAndEnabled() || !it->rect->Rect().Contains(p)) continue;
+        for (Transform* t = &g->GetTransform(); t; t = t->Parent()) {
+            if (IsReceiver(t->GetObject())) return &t->GetObject();
+            if (t->GetObject().GetComponent<Canvas>()) break;
+        }
+        return nullptr;  // a graphic without a receiver still covers what is below it
+    }
+    return nullptr;
+}
+
+void UiSystem::Deliver(Object* receiver, EventTriggerType type, PointerEventData& data) {
+    if (!receiver || !receiver->ActiveInHierarchy()) return;
+    for (EventTrigger* trigger : receiver->GetComponents<EventTrigger>()) {
+        if (!trigger->IsActiveAndEnabled()) continue;
+        try {
+            trigger->Deliver(type, data);
+        } catch (const std::exception& e) {
+            Log::Error("A pointer event handler on " + receiver->Path() + " failed: " + e.what(), receiver);
+        }
+    }
+    if (type == EventTriggerType::PointerClick)
+        for (Button* b : receiver->GetComponents<Button>()) b->Click();
+    if (type == EventTriggerType::PointerDown || type == EventTriggerType::Drag)
+        for (Slider* s : receiver->GetComponents<Slider>())
+            if (s->interactable && s->IsActiveAndEnabled())
+                if (auto* rt = receiver->GetComponent<RectTransform>(); rt && rt->Rect().Size().x > 0)
+                    s->SetValue((data.position.x - rt->Rect().min.x) / rt->Rect().Size().x);
+}
+
+void UiSystem::ProcessPointer(World&, bool down, bool held, bool up, glm::vec2 position) {
+    PointerEventData data;
+    data.position = position;
+    data.delta = position - _lastPosition;
+    data.pressPosition = _pressPosition;
+    Object* hovered = HitTest(position);
+    Object* previous = _hovered.TryGet();
+    if (hovered != previous) {
+        Deliver(previous, EventTriggerType::PointerExit, data);
+        Deliver(hovered, EventTriggerType::PointerEnter, data);
+        _hovered.Reset(hovered);
+    }
+    if (down) {
+        _pressPosition = data.pressPosition = position;
+        _pressed.Reset(hovered);
+        _dragging = false;
+        Deliver(hovered, EventTriggerType::PointerDown, data);
+        Deliver(hovered, EventTriggerType::InitializePotentialDrag, data);
+    } else if (held && (position != _lastPosition)) {
+        if (Object* pressed = _pressed.TryGet()) {
+            if (!_dragging) {
+                _dragging = true;
+                Deliver(pressed, EventTriggerType::BeginDrag, data);
+            }
+            Deliver(pressed, EventTriggerType::Drag, data);
+        }
+    }
+    if (up) {
+        if (Object* pressed = _pressed.TryGet()) {
+            Deliver(pressed, EventTriggerType::PointerUp, data);
+            if (hovered == pressed) Deliver(pressed, EventTriggerType::PointerClick, data);
+            if (_dragging) {
+                Deliver(pressed, EventTriggerType::EndDrag, data);
+                Deliver(hovered, EventTriggerType::Drop, data);
+            }
+        }
+        _pressed.Reset();
+        _dragging = false;
+    }
+    _lastPosition = position;
+}
+
+void UiSystem::Step(World& world) {
+    _world = &world;
+    Layout(world);
+    if (readInput) {
+        bool down = Input::GetMouseButtonDown(0), held = Input::GetMouseButton(0),
+             up = Input::GetMouseButtonUp(0);
+        ProcessPointer(world, down, held, up, Input::MousePosition());
+        // Handlers may have shown, hidden or moved things; lay out again for drawing.
+        if (down || up || held) Layout(world);
+    }
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void UiBuilder::Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,
+                     glm::vec2 localMin, glm::vec2 localMax, glm::vec2 half, float radius, float kind) {
+    auto base = static_cast<uint32_t>(list.vertices.size());
+    glm::vec2 params(radius, kind);
+    list.vertices.push_back(
+        {{min.x, min.y}, {uvMin.x, uvMin.y}, color, {localMin.x, localMin.y, half.x, half.y}, params});
+    list.vertices.push_back(
+        {{max.x, min.y}, {uvMax.x, uvMin.y}, color, {localMax.x, localMin.y, half.x, half.y}, params});
+    list.vertices.push_back(
+        {{max.x, max.y}, {uvMax.x, uvMax.y}, color, {localMax.x, localMax.y, half.x, half.y}, params});
+    list.vertices.push_back(
+        {{min.x, max.y}, {uvMin.x, uvMax.y}, color, {localMin.x, localMax.y, half.x, half.y}, params});
+    list.indices.insert(list.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void UiSystem::DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) {
+    _list.Clear();
+    _list.font = nullptr;
+    _quads = 0;
+    UiBuilder builder{_list};
+    auto flush = [&] {
+        _quads += static_cast<int>(_list.indices.size() / 6);
+        device.DrawUi(_list, screenSize);
+        _list.Clear();
+    };
+    for (const Drawn& d : _drawn) {
+        if (!d.graphic->IsActiveAndEnabled()) continue;
+        const Font* f = d.graphic->UsesFont();
+        if (f) {
+            const Texture2D* atlas = &f->Atlas();
+            if (_list.font && _list.font != atlas && !_list.indices.empty()) flush();
+            _list.font = atlas;
+        }
+        d.graphic->Build(*d.rect, builder);
+    }
+    if (!_list.indices.empty()) flush();
+}
+
+}  // namespace Platform
