@@ -1,5 +1,7 @@
 #include "gameplay/EnemyManager.h"
 
+#include <string>
+
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
 #include "platform/core/MathUtil.h"
@@ -7,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
 
 namespace Punchrun {
 
@@ -56,6 +59,10 @@ void EnemyManager::Final() {
         label.GetTransform().SetPositionAndRotation(GetTransform().Position(),
                                                     Platform::Math::EulerToQuat({90.0f, 0.0f, 0.0f}));
         obj = label;
+        Platform::Text* text = label.GetComponentInChildren<Platform::Text>();
+        if (!text) throw Platform::MissingReference("The multiplier label has no text");
+        // The multiplier already counts this enemy.
+        text->text = "X " + std::to_string(level.multiply);
         once = false;
     }
     Platform::Transform& t = obj->GetTransform();
@@ -63,6 +70,9 @@ void EnemyManager::Final() {
     const float s = Platform::Math::Clamp01(2.0f * Time().deltaTime);
     p.y = p.y + (LabelHeight - p.y) * s;
     t.SetPosition(p);
+    Platform::Text* text = obj->GetComponentInChildren<Platform::Text>();
+    if (!text) throw Platform::MissingReference("The multiplier label has no text");
+    text->color = glm::vec4(1.0f, 1.0f, 1.0f, text->color.w - 0.5f * Time().deltaTime);
 }
 
 }  // namespace Punchrun

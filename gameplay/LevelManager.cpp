@@ -3,21 +3,34 @@
 #include <string>
 
 #include "gameplay/CoinFlight.h"
+#include "gameplay/Haptics.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/core/MathUtil.h"
 #include "platform/core/World.h"
 #include "platform/spline/SplineFollower.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "template/Game.h"
+#include "template/scenes/SceneHandler.h"
 
 namespace Punchrun {
 
 using Tarnwell::Template::Game;
 
+namespace {
+const glm::quat NoRotation{1.0f, 0.0f, 0.0f, 0.0f};
+}
+
 void LevelManager::Created() {
     Instance = this;
     levelState = LevelState::TaptoStart;
     inputState = InputState::Passive;
-    // coinIMG and the level label need the UI module.
+    Platform::Image* icon = scoreCanvas->GetComponentInChildren<Platform::Image>();
+    coinIMG = icon ? &icon->GetObject() : nullptr;
     wayLength = static_cast<float>(splineWay->Length(0.0, 1.0));
+    // The saved counter includes the tutorial level played once, so the first regular level
+    // shows 1.
+    levelText->text = "LEVEL " + std::to_string(Game::LevelData().LevelNo() - 1);
 }
 
 void LevelManager::FirstFrame() {
@@ -26,6 +39,19 @@ void LevelManager::FirstFrame() {
 }
 
 void LevelManager::FrameStep() {
+    Platform::Text* scoreLabel = scoreCanvas->GetComponentInChildren<Platform::Text>();
+    if (!scoreLabel) throw Platform::MissingReference("The score canvas has no text label");
+    scoreLabel->text = std::to_string(score);
+
+    float fill = 0.0f;
+    if (progressValue != 1.0f) {
+        const float d = static_cast<float>(finishLine->Percent() -
+                                           PlayerManager::Instance->playerSplineFollower->Percent());
+        fill = Platform::Math::Clamp01((1.0f - d - progressValue) / (1.0f - progressValue));
+    }
+    levelProgress->fillAmount = fill;
+
+    if (levelState == LevelState::Finished) winCanvas->SetActive(true);
     if (once1 && levelState == LevelState::Finished) Multiply();
     if (coinTOUI) CoinToUI();
 }
@@ -38,7 +64,9 @@ void LevelManager::StartTheGame() {
 }
 
 void LevelManager::NextLevel() {
+    // The saved level and the played tutorials must be up to date before the load picks the scene.
     Game::End(Tarnwell::Template::GameResult::Win);
+    Tarnwell::Template::SceneHandler::LoadLevel(false);
 }
 
 void LevelManager::AddCoinFlight(int32_t n, const glm::vec3& screenPoint) {
@@ -52,29 +80,33 @@ float LevelManager::PercentToWayLength(float per) const {
 }
 
 float LevelManager::WayLengthToPercent(float way) const {
-    // Kept in this order in single precision: callers compare the result with arm percents.
+    // Kept in this order in single precision: the punch reach is compared with arm percents
+    // computed the same way.
     const float scaled = way * 100.0f;
     const float ratio = scaled / wayLength;
     return ratio / 100.0f;
 }
 
 void LevelManager::Multiply() {
-    coinTOUI = true;
     once1 = false;
-    count = score * multiply - score;
     speed = 1.0f;
+    // Coins still in the air when the level ends stay due; the bonus comes on top of them. With
+    // nothing to add no coin flies, so the counter never shows a coin that counts for nothing.
+    count += score * multiply - score;
+    if (count > 0) coinTOUI = true;
 }
 
 void LevelManager::CoinToUI() {
     if (instantiate) {
         Platform::Object& copy = GetWorld().Instantiate(*coin, &scoreCanvas->GetTransform());
-        copy.GetTransform().SetPositionAndRotation(position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        copy.GetTransform().SetPositionAndRotation(position, NoRotation);
         go = copy;
         instantiate = false;
     }
     CoinFlight::Step(*go, *coinIMG, Time().deltaTime * CoinFlight::Speed * speed);
     if (!CoinFlight::Arrived(*go, *coinIMG)) return;
     if (count >= 1) {
+        Haptics::Success();
         score += 1;
         GetWorld().Destroy(*go);
         instantiate = true;
