@@ -87,6 +87,8 @@ private:
 class World {
 public:
     World();
+    // Tears everything down without calling hooks (nothing outlives the world to hear them): a
+    // component subscribed to something outside the world unsubscribes in its destructor too.
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
