@@ -8,7 +8,6 @@ namespace Platform {
 
 namespace {
 
-constexpr float MusicLevel = 0.6f;
 constexpr double HeldFade = 0.08;      // a held sound dies away this fast when let go
 constexpr double GiveWayFade = 0.006;  // a voice that gives way to a newer one
 constexpr double HeldFollow = 0.03;    // pitch and gain of a held sound follow the intensity
@@ -25,12 +24,14 @@ double ScaleStep(int step) {
     return std::pow(2.0, semitones / 12.0);
 }
 
-// Linear up to the knee, then bends smoothly towards full scale without ever reaching it.
+// Linear up to the knee, then bends smoothly towards a ceiling just under full scale (a float
+// tanh reaches 1 exactly for large inputs, so the ceiling is set below it).
 float Limit(float x) {
     constexpr float Knee = 0.8f;
+    constexpr float Ceiling = 0.99f;
     float a = std::fabs(x);
     if (a <= Knee) return x;
-    float bent = Knee + (1.0f - Knee) * std::tanh((a - Knee) / (1.0f - Knee));
+    float bent = Knee + (Ceiling - Knee) * std::tanh((a - Knee) / (Ceiling - Knee));
     return std::copysign(bent, x);
 }
 
@@ -230,7 +231,8 @@ float Mixer::MixVoice(Voice& v) {
 
 void Mixer::Mix(float* out, int frames, int channels) {
     std::lock_guard lock(_mutex);
-    const float masterStep = Smoothing(MasterRamp);
+    // The master moves in a straight line, so a mute reaches exact silence in MasterRamp.
+    const auto masterStep = static_cast<float>(1.0 / (MasterRamp * _outputRate));
     const float musicStep = Smoothing(MusicFade * 0.25);
     const auto heldTimeout = static_cast<int64_t>(HeldTimeout * _outputRate);
     for (int f = 0; f < frames; ++f) {
@@ -244,9 +246,7 @@ void Mixer::Mix(float* out, int frames, int channels) {
                 std::fmod(_musicPosition + BaseStep(*_music), static_cast<double>(_music->samples.size()));
         }
 
-        const float masterTarget = _muted ? 0.0f : 1.0f;
-        _master += (masterTarget - _master) * masterStep;
-        if (_muted && _master < Inaudible) _master = 0.0f;
+        _master = _muted ? std::max(0.0f, _master - masterStep) : std::min(1.0f, _master + masterStep);
         const float sample = Limit(sum * _master);
         for (int c = 0; c < channels; ++c) out[f * channels + c] = sample;
     }

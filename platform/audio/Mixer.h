@@ -28,6 +28,9 @@ namespace Platform {
 
 class Mixer {
 public:
+    // The music's level under the effects (its clip is scaled by it).
+    static constexpr float MusicLevel = 0.6f;
+
     Mixer(int outputRate, int maxVoices, int32_t seed);
 
     void SetOutputRate(int outputRate);

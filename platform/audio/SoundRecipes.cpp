@@ -28,7 +28,7 @@ SoundClip Creak() {
             impulse = 0.7f + 0.3f * noise.Next();
             next += period * (1.0 + 0.25 * noise.Next());
         }
-        float grit = noise.Next() * 0.05f;
+        float grit = noise.Next() * 0.03f;
         float x = impulse + grit;
         float wobble = static_cast<float>(1.0 + 0.08 * std::sin(TwoPi * 3.1 * t));
         float s = body.Band(x, 520.0 * wobble, 6.0f) + 0.6f * bite.Band(x, 1350.0 * wobble, 8.0f) +
@@ -44,14 +44,16 @@ SoundClip Creak() {
 SoundClip Whoosh() {
     SoundClip clip = Silence(0.36);
     Noise noise(11);
-    Filter band, low;
+    Filter band, low, darken;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         double t = static_cast<double>(i) / Rate;
         double sweep =
             t < 0.09 ? 450.0 + (2600.0 - 450.0) * (t / 0.09) : 2600.0 * std::exp(-(t - 0.09) / 0.12) + 400.0;
         float env = Envelope(t, 0.07, 0.085);
         float n = noise.Next();
-        clip.samples[i] = env * (band.Band(n, sweep, 1.6f) + 0.35f * low.Low(n, sweep * 0.5));
+        // The second lowpass takes the hiss off the top: air, not static.
+        float air = band.Band(n, sweep, 1.6f) + 0.35f * low.Low(n, sweep * 0.5);
+        clip.samples[i] = env * darken.Low(air, sweep * 1.8 + 600.0);
     }
     SoftenEdges(clip);
     Normalise(clip, 0.7f);
@@ -125,7 +127,7 @@ SoundClip Glass() {
     for (int k = 0; k < 42; ++k) {
         double u = noise.Generator().NextDouble();
         double at = 0.004 + 0.55 * u * u;  // dense at first, then sparse
-        double f = 1800.0 + 5200.0 * noise.Generator().NextDouble();
+        double f = 2000.0 + 2800.0 * noise.Generator().NextDouble();
         double decay = 0.015 + 0.07 * noise.Generator().NextDouble();
         float amp = 0.28f * static_cast<float>(1.0 - 0.6 * u);
         Add(clip, at, decay * 6.0, [=](double t) {
