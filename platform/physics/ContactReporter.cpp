@@ -29,23 +29,30 @@ void Deliver(World& world, Object& object, const Contact& contact) {
 }  // namespace
 
 void ContactReporter::Report(World& world) {
-    // Group the manifolds of each pair; a stable order keeps the reports deterministic.
-    std::stable_sort(_manifolds.begin(), _manifolds.end(),
-                     [](const ManifoldContacts& x, const ManifoldContacts& y) { return x.key < y.key; });
-    _next.clear();
-    const ManifoldContacts* data = _manifolds.data();
+    // Group the manifolds of each pair by sorting small (key, index) entries, not the manifolds;
+    // ties keep Bullet's order, so the reports are deterministic.
     const size_t n = _manifolds.size();
+    _order.resize(n);
+    for (size_t i = 0; i < n; ++i) _order[i] = {_manifolds[i].key, static_cast<uint32_t>(i)};
+    std::sort(_order.begin(), _order.end());
+    _next.clear();
+    _run.clear();
     for (size_t i = 0; i < n;) {
+        const uint64_t key = _order[i].first;
         size_t j = i;
         bool close = false;
-        for (; j < n && data[j].key == data[i].key; ++j)
-            for (int k = 0; k < data[j].count; ++k)
-                close = close || data[j].points[k].distance <= kTouchDistance;
-        const uint64_t key = data[i].key;
+        for (; j < n && _order[j].first == key; ++j) {
+            const ManifoldContacts& m = _manifolds[_order[j].second];
+            for (int k = 0; k < m.count; ++k) close = close || m.points[k].distance <= kTouchDistance;
+        }
         const bool was = std::binary_search(_touching.begin(), _touching.end(), key);
         if (was || close) {
             _next.push_back(key);
-            if (!was) Dispatch(world, data + i, data + j);
+            if (!was) {
+                _run.clear();
+                for (size_t k = i; k < j; ++k) _run.push_back(&_manifolds[_order[k].second]);
+                Dispatch(world);
+            }
         }
         i = j;
     }
@@ -53,32 +60,34 @@ void ContactReporter::Report(World& world) {
     _manifolds.clear();
 }
 
-void ContactReporter::Dispatch(World& world, const ManifoldContacts* first, const ManifoldContacts* last) {
-    const ContactSide a = first->a, b = first->b;
+void ContactReporter::Dispatch(World& world) {
+    const ContactSide a = _run.front()->a, b = _run.front()->b;
     if (!Reportable(a) || !Reportable(b)) return;
-    Fill(_contact, a, b, true, first, last);
-    Deliver(world, *a.colliderObject, _contact);
-    if (a.bodyObject && a.bodyObject != a.colliderObject) Deliver(world, *a.bodyObject, _contact);
-    Fill(_contact, b, a, false, first, last);
-    Deliver(world, *b.colliderObject, _contact);
-    if (b.bodyObject && b.bodyObject != b.colliderObject) Deliver(world, *b.bodyObject, _contact);
-}
-
-void ContactReporter::Fill(Contact& contact, const ContactSide& self, const ContactSide& other, bool selfIsA,
-                           const ManifoldContacts* first, const ManifoldContacts* last) {
-    Object* touched = other.bodyObject ? other.bodyObject : other.colliderObject;
-    contact.other = Ref<Object>(touched);
-    contact.otherPosition = touched->GetTransform().Position();
-    contact.relativeVelocity = self.velocity - other.velocity;
+    Contact& contact = _contact;
     contact.points.clear();
-    for (const ManifoldContacts* m = first; m != last; ++m)
+    for (const ManifoldContacts* m : _run)
         for (int k = 0; k < m->count; ++k) {
             const auto& p = m->points[k];
             ContactPoint& out = contact.points.emplace_back();
             out.point = (p.onA + p.onB) * 0.5f;
-            out.normal = selfIsA ? p.normalOnB : -p.normalOnB;
+            out.normal = p.normalOnB;  // as A sees it: from B towards A
             out.separation = p.distance;
         }
+    Aim(contact, b, a);
+    Deliver(world, *a.colliderObject, contact);
+    if (a.bodyObject && a.bodyObject != a.colliderObject) Deliver(world, *a.bodyObject, contact);
+    // The same points as B sees them.
+    for (ContactPoint& p : contact.points) p.normal = -p.normal;
+    Aim(contact, a, b);
+    Deliver(world, *b.colliderObject, contact);
+    if (b.bodyObject && b.bodyObject != b.colliderObject) Deliver(world, *b.bodyObject, contact);
+}
+
+void ContactReporter::Aim(Contact& contact, const ContactSide& other, const ContactSide& self) {
+    Object* touched = other.bodyObject ? other.bodyObject : other.colliderObject;
+    contact.other.Reset(touched);  // in place: no temporary reference to make and drop
+    contact.otherPosition = touched->GetTransform().Position();
+    contact.relativeVelocity = self.velocity - other.velocity;
 }
 
 }  // namespace Platform

@@ -8,6 +8,7 @@
 // been switched off, or whose object is being destroyed, by the time the pair's turn comes gets
 // nothing, and neither does the side opposite it.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -54,14 +55,16 @@ public:
     size_t TouchingPairs() const { return _touching.size(); }
 
 private:
-    void Dispatch(World& world, const ManifoldContacts* first, const ManifoldContacts* last);
-    void Fill(Contact& contact, const ContactSide& self, const ContactSide& other, bool selfIsA,
-              const ManifoldContacts* first, const ManifoldContacts* last);
+    void Dispatch(World& world);  // the pair in _run
+    // Points the contact at `other`, as told to `self`.
+    static void Aim(Contact& contact, const ContactSide& other, const ContactSide& self);
 
     std::vector<ManifoldContacts> _manifolds;
     std::vector<uint64_t> _touching;  // sorted
     std::vector<uint64_t> _next;
-    Contact _contact;  // reused so a report allocates nothing once warm
+    std::vector<std::pair<uint64_t, uint32_t>> _order;  // (key, manifold index), sorted
+    std::vector<const ManifoldContacts*> _run;          // the manifolds of the pair being reported
+    Contact _contact;                                   // reused so a report allocates nothing once warm
 };
 
 }  // namespace Platform

@@ -1,0 +1,191 @@
+// Physics: one fixed step of a crowded level, and contact dispatch.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Contact.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterJoint.h"
+#include "platform/physics/ContactReporter.h"
+#include "platform/physics/HingeJoint.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+
+using namespace Platform;
+
+namespace {
+
+constexpr int kRagdollLayer = 9;
+
+Rigidbody& Bone(World& world, Object* parent, const char* name, glm::vec3 local, float radius, float length) {
+    Object& o = world.CreateObject(name, parent ? &parent->GetTransform() : nullptr);
+    o.GetTransform().SetLocalPosition(local);
+    o.SetLayer(kRagdollLayer);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.radius = radius;
+    c.height = length;
+    return o.AddComponent<Rigidbody>();
+}
+
+void Joint(Rigidbody& child, Rigidbody& parent, glm::vec3 anchor, bool hinge) {
+    if (hinge) {
+        auto& j = child.GetObject().AddComponent<HingeJoint>();
+        j.connectedBody = parent;
+        j.anchor = anchor;
+        j.minLimit = -5.0f;
+        j.maxLimit = 120.0f;
+    } else {
+        auto& j = child.GetObject().AddComponent<CharacterJoint>();
+        j.connectedBody = parent;
+        j.anchor = anchor;
+        j.axis = {0, 1, 0};
+        j.swingAxis = {1, 0, 0};
+    }
+}
+
+// Ten bodies: hips, chest, head, two upper arms, two forearms, two thighs, one shin per leg
+// would make eleven, so the left leg ends at the knee.
+void Ragdoll(World& world, glm::vec3 at) {
+    Rigidbody& hips = Bone(world, nullptr, "Hips", at, 0.15f, 0.4f);
+    hips.GetTransform().SetPosition(at);
+    Rigidbody& chest = Bone(world, &hips.GetObject(), "Chest", {0, 0.45f, 0}, 0.17f, 0.5f);
+    Rigidbody& head = Bone(world, &chest.GetObject(), "Head", {0, 0.45f, 0}, 0.12f, 0.25f);
+    Joint(chest, hips, {0, -0.22f, 0}, false);
+    Joint(head, chest, {0, -0.15f, 0}, false);
+    for (float side : {-1.0f, 1.0f}) {
+        Rigidbody& upper = Bone(world, &chest.GetObject(), "UpperArm", {0.3f * side, 0.1f, 0}, 0.06f, 0.3f);
+        Rigidbody& fore = Bone(world, &upper.GetObject(), "Forearm", {0, -0.32f, 0}, 0.05f, 0.3f);
+        Joint(upper, chest, {0, 0.15f, 0}, false);
+        Joint(fore, upper, {0, 0.15f, 0}, true);
+        Rigidbody& thigh = Bone(world, &hips.GetObject(), "Thigh", {0.12f * side, -0.45f, 0}, 0.08f, 0.45f);
+        Joint(thigh, hips, {0, 0.22f, 0}, false);
+        if (side > 0) {
+            Rigidbody& shin = Bone(world, &thigh.GetObject(), "Shin", {0, -0.47f, 0}, 0.07f, 0.45f);
+            Joint(shin, thigh, {0, 0.22f, 0}, true);
+        }
+    }
+}
+
+struct Level {
+    World world;
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    Level(int ragdolls, int trackPieces) {
+        physics.SetLayerCollision(kRagdollLayer, kRagdollLayer, false);
+        for (int i = 0; i < trackPieces; ++i) {
+            Object& piece = world.CreateObject("Track");
+            piece.GetTransform().SetPosition({0, -0.25f, i * 2.0f});
+            piece.AddComponent<BoxCollider>().size = {6, 0.5f, 2};
+        }
+        for (int i = 0; i < ragdolls; ++i)
+            Ragdoll(world, {(i % 3 - 1) * 1.5f, 1.5f + (i % 4) * 0.4f,
+                            4.0f + i * (trackPieces * 2.0f - 8.0f) / ragdolls});
+    }
+};
+
+// One fixed step while 40 ragdolls fall onto and tumble over the track (the first second of
+// their fall, over and over: the scene is rebuilt every 60 steps, outside the timing).
+void BM_FixedStep_40Ragdolls_200Track(benchmark::State& state) {
+    std::unique_ptr<Level> level;
+    int steps = 0;
+    for (auto _ : state) {
+        if (!level || steps == 60) {
+            state.PauseTiming();
+            level.reset();
+            level = std::make_unique<Level>(40, 200);
+            level->physics.FixedStep(level->world);  // builds the bodies and joints
+            steps = 0;
+            state.ResumeTiming();
+        }
+        level->physics.FixedStep(level->world);
+        ++steps;
+    }
+    state.counters["bodies"] = 400;
+    state.counters["joints"] = static_cast<double>(level->physics.JointCount());
+}
+BENCHMARK(BM_FixedStep_40Ragdolls_200Track)->Unit(benchmark::kMicrosecond);
+
+class Counter : public Component {
+public:
+    int contacts = 0;
+    void ContactBegan(const Contact& c) override { contacts += static_cast<int>(c.points.size()); }
+};
+
+// ContactBegan for 1,000 pairs that started touching in one step, both sides told.
+void BM_ContactDispatch_1000NewPairs(benchmark::State& state) {
+    World world;
+    std::vector<ManifoldContacts> step;
+    std::vector<Counter*> counters;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        Object& a = world.CreateObject("Fist");
+        a.AddComponent<BoxCollider>();
+        counters.push_back(&a.AddComponent<Counter>());
+        Object& b = world.CreateObject("Enemy");
+        b.AddComponent<BoxCollider>();
+        counters.push_back(&b.AddComponent<Counter>());
+        ManifoldContacts m;
+        m.key = (static_cast<uint64_t>(2 * i + 1) << 32) | (2 * i + 2);
+        m.a = {&a, &a, a.GetComponent<BoxCollider>(), glm::vec3(0, 0, 5)};
+        m.b = {&b, nullptr, b.GetComponent<BoxCollider>(), glm::vec3(0.0f)};
+        m.count = 4;
+        for (int k = 0; k < 4; ++k)
+            m.points[k] = {{0.5f, k * 0.1f, 0}, {0.45f, k * 0.1f, 0}, {1, 0, 0}, -0.05f};
+        step.push_back(m);
+    }
+    ContactReporter reporter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reporter.Clear();
+        reporter.Manifolds() = step;
+        state.ResumeTiming();
+        reporter.Report(world);
+    }
+    benchmark::DoNotOptimize(counters.front()->contacts);
+    state.counters["pairs"] = 1000;
+}
+BENCHMARK(BM_ContactDispatch_1000NewPairs)->Unit(benchmark::kMicrosecond);
+
+// The whole fixed step for 1,000 kinematic pairs that start touching at once (collision
+// detection, gathering and dispatch), for comparison with the dispatch alone.
+void BM_FixedStep_1000NewKinematicPairs(benchmark::State& state) {
+    World world;
+    auto& physics = PhysicsSystem::Of(world);
+    std::vector<std::pair<Transform*, glm::vec3>> movers;
+    for (int i = 0; i < 1000; ++i) {
+        glm::vec3 at((i % 40) * 3.0f, 0, (i / 40) * 3.0f);
+        Object& fixed = world.CreateObject("Enemy");
+        fixed.GetTransform().SetPosition(at);
+        fixed.AddComponent<SphereCollider>();
+        fixed.AddComponent<Counter>();
+        Object& mover = world.CreateObject("Fist");
+        mover.GetTransform().SetPosition(at + glm::vec3(0, 2, 0));
+        mover.AddComponent<SphereCollider>();
+        mover.AddComponent<Rigidbody>().isKinematic = true;
+        mover.AddComponent<Counter>();
+        movers.push_back({&mover.GetTransform(), at});
+    }
+    physics.FixedStep(world);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto& [t, at] : movers) t->SetPosition(at + glm::vec3(0, 3, 0));
+        physics.FixedStep(world);  // apart
+        for (auto& [t, at] : movers) t->SetPosition(at + glm::vec3(0, 0.8f, 0));
+        state.ResumeTiming();
+        physics.FixedStep(world);  // 1,000 new pairs
+    }
+    state.counters["touching"] = static_cast<double>(movers.size());
+}
+BENCHMARK(BM_FixedStep_1000NewKinematicPairs)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::SetConsoleEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
