@@ -188,6 +188,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadEntryAsync(World& world, s
                                                                  std::string file, int priority) {
     auto op = std::make_shared<SceneLoadOperation>(world, std::move(name), std::move(file));
     TheWorker().Add(op, Resources::ContentRoot(), priority);
+    LoadStarted().Raise(op->SceneName());
     return op;
 }
 
@@ -206,6 +207,11 @@ void SceneManager::Reload() {
     auto& state = Platform::Lists();
     std::lock_guard lock(state.mutex);
     state.lists.reset();
+}
+
+Event<void(std::string)>& SceneManager::LoadStarted() {
+    static Event<void(std::string)> started;
+    return started;
 }
 
 void SceneManager::WaitForWorker() {

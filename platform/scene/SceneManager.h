@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/World.h"
 #include "platform/scene/ContentError.h"
 #include "platform/scene/ContentLists.h"
@@ -95,6 +96,9 @@ public:
     // them are logged once, as errors, when they are read.
     static const ContentLists& Lists();
     static void Reload();
+
+    // Raised on the main thread with the scene's name each time a load starts (logs, tools, tests).
+    static Event<void(std::string)>& LoadStarted();
 
     // Blocks until the worker has finished every queued load (tests, benchmarks, shutdown).
     static void WaitForWorker();

@@ -79,6 +79,10 @@ void SceneHelper::LevelStateChanged(LevelState levelState, LevelData& levelData)
     Game::SaveData();
 }
 
+void SceneHelper::ForgetCatalogueForTests() {
+    State().container.reset();
+}
+
 void SceneHelper::ResetForTests() {
     State().container.reset();
     State().subscribedTo = nullptr;

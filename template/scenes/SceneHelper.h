@@ -32,8 +32,10 @@ public:
     // the level record. Give it to RegisterStartup.
     static void Init();
 
-    // Forgets the catalogue and the subscription (tests).
+    // Forgets the catalogue and the subscription (tests, together with Game::ResetForTests).
     static void ResetForTests();
+    // Forgets only the catalogue, so the next use reads it again (tests that change it).
+    static void ForgetCatalogueForTests();
 
 private:
     static void LevelStateChanged(LevelState levelState, LevelData& levelData);
