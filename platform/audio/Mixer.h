@@ -29,7 +29,7 @@ namespace Platform {
 class Mixer {
 public:
     // The music's level under the effects (its clip is scaled by it).
-    static constexpr float MusicLevel = 0.6f;
+    static constexpr float MusicLevel = 0.5f;
 
     Mixer(int outputRate, int maxVoices, int32_t seed);
 

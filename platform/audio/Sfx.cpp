@@ -11,14 +11,14 @@ namespace {
 constexpr std::array<SfxTraits, SfxCount> Traits{{
     {"StretchCreak", 0.55f, 1, 0.0f, true},
     {"Punch", 0.80f, 2, 0.05f, false},
-    {"EnemyHit", 0.95f, 4, 0.06f, false},
-    {"BagBurst", 0.90f, 3, 0.05f, false},
+    {"EnemyHit", 0.70f, 4, 0.06f, false},
+    {"BagBurst", 0.80f, 3, 0.05f, false},
     {"GlassBreak", 0.85f, 3, 0.06f, false},
     {"Coin", 0.55f, 4, 0.02f, false},
     {"BonusCoin", 0.50f, 5, 0.02f, false},
-    {"Bump", 0.90f, 2, 0.05f, false},
+    {"Bump", 0.70f, 2, 0.05f, false},
     {"Finish", 0.80f, 1, 0.0f, false},
-    {"Multiplier", 0.75f, 3, 0.0f, false},
+    {"Multiplier", 0.55f, 3, 0.0f, false},
     {"WinJingle", 0.80f, 1, 0.0f, false},
 }};
 

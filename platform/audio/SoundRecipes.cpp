@@ -32,7 +32,7 @@ SoundClip Creak() {
         float x = impulse + grit;
         float wobble = static_cast<float>(1.0 + 0.08 * std::sin(TwoPi * 3.1 * t));
         float s = body.Band(x, 520.0 * wobble, 6.0f) + 0.6f * bite.Band(x, 1350.0 * wobble, 8.0f) +
-                  0.15f * air.High(grit, 3000.0);
+                  0.04f * air.High(grit, 3000.0);
         clip.samples[i] = s;
     }
     CrossfadeLoop(clip, 0.15);
@@ -60,17 +60,21 @@ SoundClip Whoosh() {
     return clip;
 }
 
-// A dull body blow: falling sine thump, a smack of bright noise on top, a short low rattle.
+// A body blow: falling sine thump, a knock in the middle of the range (phone speakers play
+// little below 200 Hz, so the thump alone would vanish there), a smack of bright noise, a short
+// low rattle.
 SoundClip Hit() {
     SoundClip clip = Silence(0.3);
     Noise noise(13);
-    Filter smack, rattle;
-    Oscillator thump;
+    Filter smack, rattle, knock;
+    Oscillator thump, body;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         double t = static_cast<double>(i) / Rate;
         double f = 55.0 + 130.0 * std::exp(-t / 0.035);
         float n = noise.Next();
         float s = 0.9f * thump.Sine(f) * Envelope(t, 0.002, 0.07);
+        s += 0.5f * body.Sine(3.0 * f + 160.0) * Envelope(t, 0.001, 0.035);
+        s += 0.6f * knock.Band(n, 480.0, 2.5f) * Envelope(t, 0.001, 0.03);
         s += 0.55f * smack.Band(n, 2200.0, 1.2f) * Envelope(t, 0.0005, 0.018);
         s += 0.35f * rattle.Low(n, 700.0) * Envelope(t, 0.004, 0.05);
         clip.samples[i] = std::tanh(1.6f * s);
@@ -98,11 +102,12 @@ SoundClip Burst() {
     SoundClip clip = Silence(0.6);
     Noise noise(17);
     Filter puff;
-    Oscillator pop;
+    Oscillator pop, pop2;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         double t = static_cast<double>(i) / Rate;
         double f = 60.0 + 160.0 * std::exp(-t / 0.03);
-        float s = 0.8f * pop.Sine(f) * Envelope(t, 0.002, 0.06);
+        float s = 0.8f * pop.Sine(f) * Envelope(t, 0.002, 0.06) +
+                  0.4f * pop2.Sine(4.0 * f) * Envelope(t, 0.001, 0.03);
         s += 0.6f * puff.Low(noise.Next(), 2500.0 * std::exp(-t / 0.2) + 300.0) * Envelope(t, 0.003, 0.09);
         clip.samples[i] = s;
     }
@@ -162,13 +167,14 @@ SoundClip Ding(double firstNote, double gap, double ring) {
 SoundClip Thud() {
     SoundClip clip = Silence(0.45);
     Noise noise(23);
-    Filter dust;
+    Filter dust, knock;
     Oscillator body, spring;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         double t = static_cast<double>(i) / Rate;
         float s = 0.9f * body.Sine(45.0 + 75.0 * std::exp(-t / 0.05)) * Envelope(t, 0.003, 0.09);
         s += 0.3f * dust.Low(noise.Next(), 500.0) * Envelope(t, 0.002, 0.04);
-        double wob = 180.0 * (1.0 + 0.12 * std::sin(TwoPi * 14.0 * t)) * (1.0 - 0.3 * t);
+        s += 0.4f * knock.Band(noise.Next(), 380.0, 2.0f) * Envelope(t, 0.001, 0.03);
+        double wob = 330.0 * (1.0 + 0.12 * std::sin(TwoPi * 14.0 * t)) * (1.0 - 0.3 * t);
         s += 0.35f * spring.Sine(wob) * Envelope(t - 0.02, 0.01, 0.09);
         clip.samples[i] = std::tanh(1.4f * s);
     }
