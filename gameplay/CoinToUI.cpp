@@ -4,6 +4,7 @@
 #include "gameplay/CoinFlight.h"
 #include "gameplay/LevelManager.h"
 #include "platform/core/World.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace Punchrun {
 
@@ -15,8 +16,13 @@ void CoinToUI::FrameStep() {
     }
     LevelManager& level = *LevelManager::Instance;
     if (instantiate) {
+        // The world coin hides while its copies fly.
+        auto* renderer = GetObject().GetComponent<Platform::MeshRenderer>();
+        if (!renderer) throw Platform::MissingReference("The flying coin's object has no MeshRenderer");
+        renderer->SetEnabled(false);
         Platform::Object& copy = GetWorld().Instantiate(*coin, &level.scoreCanvas->GetTransform());
         copy.GetTransform().SetPositionAndRotation(position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        copy.SetActive(true);
         go = copy;
         instantiate = false;
     }

@@ -48,10 +48,12 @@ void CollisionDetection::ContactBegan(const Platform::Contact& contact) {
     }
 }
 
-void CollisionDetection::SpawnEffect(const Platform::Ref<Platform::Object>& effect,
+void CollisionDetection::SpawnEffect(const Platform::Ref<Platform::ParticleSystem>& effect,
                                      const Platform::Contact& contact) {
-    Platform::Object& copy = GetWorld().Instantiate(*effect);
+    Platform::Object& copy = GetWorld().Instantiate(effect->GetObject());
     copy.GetTransform().SetPositionAndRotation(contact.points.at(0).point, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    // Scenes keep their templates out of sight; the copy bursts.
+    copy.SetActive(true);
 }
 
 void CollisionDetection::StartCoinFlight(int n, Platform::Object& touched) {

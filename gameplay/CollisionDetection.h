@@ -7,15 +7,16 @@
 #include "platform/core/Contact.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
+#include "platform/fx/ParticleSystem.h"
 
 namespace Punchrun {
 
 class CollisionDetection : public Platform::Component {
 public:
     // Effect templates, copied at the first contact point and left to their own lifetime.
-    Platform::Ref<Platform::Object> hitParticle;
-    Platform::Ref<Platform::Object> glassBreakParticle;
-    Platform::Ref<Platform::Object> bumpedParticle;
+    Platform::Ref<Platform::ParticleSystem> hitParticle;
+    Platform::Ref<Platform::ParticleSystem> glassBreakParticle;
+    Platform::Ref<Platform::ParticleSystem> bumpedParticle;
 
     void ContactBegan(const Platform::Contact& contact) override;
 
@@ -27,7 +28,7 @@ public:
     }
 
 private:
-    void SpawnEffect(const Platform::Ref<Platform::Object>& effect, const Platform::Contact& contact);
+    void SpawnEffect(const Platform::Ref<Platform::ParticleSystem>& effect, const Platform::Contact& contact);
     void StartCoinFlight(int n, Platform::Object& touched);
     void HitEnemy(Platform::Object& enemy, const Platform::Contact& contact);
     void BumpPlayer(const Platform::Contact& contact);

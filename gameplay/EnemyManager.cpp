@@ -58,6 +58,7 @@ void EnemyManager::Final() {
         Platform::Object& label = GetWorld().Instantiate(*level.xObject);
         label.GetTransform().SetPositionAndRotation(GetTransform().Position(),
                                                     Platform::Math::EulerToQuat({90.0f, 0.0f, 0.0f}));
+        label.SetActive(true);
         obj = label;
         Platform::Text* text = label.GetComponentInChildren<Platform::Text>();
         if (!text) throw Platform::MissingReference("The multiplier label has no text");

@@ -100,6 +100,7 @@ void LevelManager::CoinToUI() {
     if (instantiate) {
         Platform::Object& copy = GetWorld().Instantiate(*coin, &scoreCanvas->GetTransform());
         copy.GetTransform().SetPositionAndRotation(position, NoRotation);
+        copy.SetActive(true);
         go = copy;
         instantiate = false;
     }
