@@ -43,20 +43,42 @@ float Profile(const std::vector<glm::vec2>& profile, float c) {
     return profile.back().y;
 }
 
+glm::vec3 SafeUnit(const glm::vec3& v, const glm::vec3& fallback) {
+    float l2 = glm::dot(v, v);
+    return l2 > 1e-24f ? v * (1.0f / std::sqrt(l2)) : fallback;
+}
+
 bool ChannelDrawn(const PathMeshChannel& ch) {
     return Clamp01d(ch.end) > Clamp01d(ch.start) && ch.minScale.x > 0.0f && ch.minScale.y > 0.0f;
 }
 
+// A key range with its divisions done once per rebuild.
+struct FastRange {
+    double start, end, invLength, cs, ce, invRise, invFall;
+    bool active;
+    explicit FastRange(const PathMeshKeyRange& k) {
+        start = k.start;
+        end = k.end;
+        active = end > start;
+        invLength = active ? 1.0 / (end - start) : 0.0;
+        cs = Clamp01d(k.centerStart);
+        ce = std::max(cs, Clamp01d(k.centerEnd));
+        invRise = cs > 0.0 ? 1.0 / cs : 0.0;
+        invFall = ce < 1.0 ? 1.0 / (1.0 - ce) : 0.0;
+    }
+    double Weight(double f) const {
+        if (!active || f < start || f > end) return 0.0;
+        double u = (f - start) * invLength;
+        if (u < cs) return Smooth(u * invRise);
+        if (u > ce) return Smooth((1.0 - u) * invFall);
+        return 1.0;
+    }
+};
+
 }  // namespace
 
 double PathMeshKeyRange::Weight(double f) const {
-    if (!(end > start) || f < start || f > end) return 0.0;
-    double u = (f - start) / (end - start);
-    double cs = Clamp01d(centerStart);
-    double ce = std::max(cs, Clamp01d(centerEnd));
-    if (u < cs) return Smooth(u / cs);
-    if (u > ce) return Smooth((1.0 - u) / (1.0 - ce));
-    return 1.0;
+    return FastRange(*this).Weight(f);
 }
 
 void PathMesh::SetClipFrom(double percent) {
@@ -166,6 +188,16 @@ void PathMesh::Rebuild() {
     const glm::mat3 normalToLocal = glm::transpose(glm::inverse(glm::mat3(toLocal)));
     const double pathLength = p->Length();
 
+    std::vector<std::pair<FastRange, glm::vec2>> offsets;
+    std::vector<std::pair<FastRange, float>> sizes;
+    std::vector<std::pair<FastRange, glm::vec4>> colors;
+    offsets.reserve(offsetKeys.size());
+    sizes.reserve(sizeKeys.size());
+    colors.reserve(colorKeys.size());
+    for (const auto& k : offsetKeys) offsets.emplace_back(FastRange(k), k.offset);
+    for (const auto& k : sizeKeys) sizes.emplace_back(FastRange(k), k.size);
+    for (const auto& k : colorKeys) colors.emplace_back(FastRange(k), k.color);
+
     Vertex* out = _mesh.vertices.data();
     std::vector<uint32_t> indices;
     if (!sameTopology) indices.reserve(_mesh.indices.size());
@@ -180,6 +212,11 @@ void PathMesh::Rebuild() {
                 _circle[j] = {float(std::cos(a)), float(std::sin(a))};
             }
             _circle[sides] = _circle[0];
+        }
+        if (_around.size() != size_t(sides) + 1 || _aroundScale != uvScale.x) {
+            _around.resize(sides + 1);
+            _aroundScale = uvScale.x;
+            for (int j = 0; j <= sides; ++j) _around[j] = float(j) / float(sides) * uvScale.x;
         }
         const double s0 = Clamp01d(ch.start), s1 = Clamp01d(ch.end);
         const double percent0 = _clipFrom + s0 * span;
@@ -197,36 +234,49 @@ void PathMesh::Rebuild() {
             const float c = float(cd);
             const double f = s0 + (s1 - s0) * cd;
             const double percent = _clipFrom + f * span;
-            const SplineSample s = p->Evaluate(percent);
+            const SplineSample s = p->EvaluateFrame(percent);
 
             glm::vec2 offset{0.0f};
-            for (const auto& k : offsetKeys)
-                if (double w = k.Weight(f); w > 0.0) offset += float(w) * k.offset;
+            for (const auto& [k, value] : offsets)
+                if (double w = k.Weight(f); w > 0.0) offset += float(w) * value;
             float size = 1.0f;
-            for (const auto& k : sizeKeys)
-                if (double w = k.Weight(f); w > 0.0) size += float(w) * k.size;
+            for (const auto& [k, value] : sizes)
+                if (double w = k.Weight(f); w > 0.0) size += float(w) * value;
             size = std::max(size, 0.0f);
             glm::vec4 col = color;
-            for (const auto& k : colorKeys)
-                if (double w = k.Weight(f); w > 0.0) col += (k.color - col) * float(w);
+            for (const auto& [k, value] : colors)
+                if (double w = k.Weight(f); w > 0.0) col += (value - col) * float(w);
 
             const float scale = ch.radius * size * Profile(ch.profile, c) * s.size;
             const float rx = scale * ch.minScale.x, ry = scale * ch.minScale.y;
             const glm::vec3 center = s.position + s.right * offset.x + s.up * offset.y;
             const float v = float((percent - percent0) * pathLength) * uvScale.y;
-            const bool round = rx == ry;
-            for (int j = 0; j <= sides; ++j) {
-                const glm::vec2 cs = _circle[j];
-                glm::vec3 pos = center + s.right * (cs.x * rx) + s.up * (cs.y * ry);
-                glm::vec3 n =
-                    round ? s.right * cs.x + s.up * cs.y : s.right * (cs.x * ry) + s.up * (cs.y * rx);
-                if (!round) n = glm::normalize(n);
-                Vertex& vert = *out++;
-                vert.position = identity ? pos : glm::vec3(toLocal * glm::vec4(pos, 1.0f));
-                vert.normal = identity ? n : glm::normalize(normalToLocal * n);
-                vert.uv = {float(j) / float(sides) * uvScale.x, v};
-                vert.color = col;
+            // Hot loop: the ring's right and up already scaled by its half-axes.
+            const glm::vec3 ax = s.right * rx, ay = s.up * ry;
+            if (identity && rx == ry) {
+                for (int j = 0; j <= sides; ++j) {
+                    const glm::vec2 cs = _circle[j];
+                    Vertex& vert = out[j];
+                    vert.position = center + ax * cs.x + ay * cs.y;
+                    vert.normal = s.right * cs.x + s.up * cs.y;
+                    vert.uv = {_around[j], v};
+                    vert.color = col;
+                }
+            } else {
+                // Ellipse normals lean by the other half-axis: (cos · ry, sin · rx).
+                const glm::vec3 nx = s.right * ry, ny = s.up * rx;
+                for (int j = 0; j <= sides; ++j) {
+                    const glm::vec2 cs = _circle[j];
+                    glm::vec3 pos = center + ax * cs.x + ay * cs.y;
+                    glm::vec3 n = SafeUnit(nx * cs.x + ny * cs.y, s.right * cs.x + s.up * cs.y);
+                    Vertex& vert = out[j];
+                    vert.position = identity ? pos : glm::vec3(toLocal * glm::vec4(pos, 1.0f));
+                    vert.normal = identity ? n : glm::normalize(normalToLocal * n);
+                    vert.uv = {_around[j], v};
+                    vert.color = col;
+                }
             }
+            out += sides + 1;
             if (r == 0)
                 firstCenter = center, firstForward = s.forward, firstColor = col,
                 firstRadius = 0.5f * (rx + ry);

@@ -211,6 +211,8 @@ private:
     uint64_t _lastTransformVersion = 0;
     std::vector<int> _topology;  // what the index list was built for: kept while it matches
     std::vector<glm::vec2> _circle;
+    std::vector<float> _around;  // u of each side for the last uvScale.x
+    float _aroundScale = 0.0f;
 };
 
 }  // namespace Platform

@@ -1,7 +1,12 @@
 #include "platform/spline/SplinePath.h"
 
 #include <algorithm>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -15,6 +20,36 @@ namespace Platform {
 
 namespace {
 
+// 1/sqrt(x) for x > 0: the hardware estimate refined by one Newton step (about 23 bits), which
+// keeps the divisions out of the per-evaluation dependency chain.
+inline float InvSqrt(float x) {
+#if defined(__SSE__)
+    float y = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    return y * (1.5f - 0.5f * x * y * y);
+#else
+    return 1.0f / std::sqrt(x);
+#endif
+}
+
+// The rotation whose columns are the orthonormal right, up, forward.
+glm::quat BasisToQuat(const glm::vec3& r, const glm::vec3& u, const glm::vec3& f) {
+    const float trace = r.x + u.y + f.z;
+    if (trace > 0.0f) {
+        float k = 0.5f * InvSqrt(trace + 1.0f);  // 1 / (4w)
+        return glm::quat((trace + 1.0f) * k, (u.z - f.y) * k, (f.x - r.z) * k, (r.y - u.x) * k);
+    }
+    if (r.x >= u.y && r.x >= f.z) {
+        float t = 1.0f + r.x - u.y - f.z, k = 0.5f * InvSqrt(t);
+        return glm::quat((u.z - f.y) * k, t * k, (u.x + r.y) * k, (f.x + r.z) * k);
+    }
+    if (u.y >= f.z) {
+        float t = 1.0f - r.x + u.y - f.z, k = 0.5f * InvSqrt(t);
+        return glm::quat((f.x - r.z) * k, (u.x + r.y) * k, t * k, (f.y + u.z) * k);
+    }
+    float t = 1.0f - r.x - u.y + f.z, k = 0.5f * InvSqrt(t);
+    return glm::quat((r.y - u.x) * k, (f.x + r.z) * k, (f.y + u.z) * k, t * k);
+}
+
 glm::vec3 SafeNormalize(const glm::vec3& v, const glm::vec3& fallback) {
     float len2 = glm::dot(v, v);
     return len2 > 1e-20f ? v / std::sqrt(len2) : fallback;
@@ -23,7 +58,7 @@ glm::vec3 SafeNormalize(const glm::vec3& v, const glm::vec3& fallback) {
 // Any unit vector perpendicular to forward, preferring world up.
 glm::vec3 PerpendicularUp(const glm::vec3& forward, const glm::vec3& hint) {
     glm::vec3 up = hint - forward * glm::dot(hint, forward);
-    if (glm::dot(up, up) > 1e-8f) return glm::normalize(up);
+    if (float u2 = glm::dot(up, up); u2 > 1e-8f) return up * InvSqrt(u2);
     glm::vec3 alt = std::abs(forward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
     return glm::normalize(alt - forward * glm::dot(alt, forward));
 }
@@ -63,7 +98,9 @@ void SplinePath::Build() const {
     _distances.clear();
     _samplePositions.clear();
     _slopes.clear();
+    _invSpans.clear();
     _chunks.clear();
+    _grid.clear();
     _length = 0.0;
     const Transform& t = GetTransform();
     _fallback = _points.empty() ? t.Position() : t.TransformPoint(_points.front().position);
@@ -138,11 +175,25 @@ void SplinePath::Build() const {
                 return float(v > 1e-12 ? std::clamp(len / v, 0.0, 3.0) : 1.0);
             };
             _slopes.push_back({slope(u0), slope(u1)});
+            _invSpans.push_back(len > 0.0 ? 1.0 / len : 0.0);
             float uf = static_cast<float>(u1);
             _samplePositions.push_back(s.a + uf * (s.b + uf * (s.c + uf * s.d)));
         }
     }
     _length = total;
+    _segmentsPerSample = 1.0 / per;
+
+    // Evenly spaced distance cells, each naming the interval it starts in, so that a percent
+    // finds its interval in a step or two instead of a binary search.
+    const size_t intervals = _distances.size() - 1;
+    _grid.assign(intervals, 0);
+    _cellsPerUnit = total > 0.0 ? double(intervals) / total : 0.0;
+    size_t k = 0;
+    for (size_t cell = 0; cell < intervals; ++cell) {
+        double at = total * double(cell) / double(intervals);
+        while (k + 1 < intervals && _distances[k + 1] <= at) ++k;
+        _grid[cell] = uint32_t(k);
+    }
 
     _chunks.reserve(_segments.size());
     for (size_t seg = 0; seg < _segments.size(); ++seg) {
@@ -167,14 +218,13 @@ double SplinePath::Clamp01(double percent) const {
 
 void SplinePath::Locate(double distance, int& segment, float& u) const {
     const size_t intervals = _distances.size() - 1;
-    size_t k = static_cast<size_t>(std::upper_bound(_distances.begin(), _distances.end(), distance) -
-                                   _distances.begin());
-    k = k == 0 ? 0 : k - 1;
-    if (k >= intervals) k = intervals - 1;
-    double span = _distances[k + 1] - _distances[k];
-    double sigma = span > 0.0 ? std::clamp((distance - _distances[k]) / span, 0.0, 1.0) : 0.0;
+    double cellF = distance * _cellsPerUnit;
+    size_t cell = cellF > 0.0 ? std::min(static_cast<size_t>(cellF), intervals - 1) : 0;
+    size_t k = _grid[cell];
+    while (k + 1 < intervals && _distances[k + 1] <= distance) ++k;
+    double sigma = std::clamp((distance - _distances[k]) * _invSpans[k], 0.0, 1.0);
     double f = IntervalParameter(k, sigma);
-    double g = (double(k) + f) / _perSegment;
+    double g = (double(k) + f) * _segmentsPerSample;
     int seg = std::min(static_cast<int>(g), static_cast<int>(_segments.size()) - 1);
     segment = seg;
     u = static_cast<float>(std::clamp(g - seg, 0.0, 1.0));
@@ -209,17 +259,28 @@ double SplinePath::DistanceAt(int segment, float u) const {
     return _distances[k] + sigma * (_distances[k + 1] - _distances[k]);
 }
 
-SplineSample SplinePath::SampleAt(int segment, float u, double percent) const {
+SplineSample SplinePath::SampleAt(int segment, float u, double percent, bool withRotation) const {
     const Segment& s = _segments[segment];
     SplineSample out;
     out.percent = percent;
     out.position = s.a + u * (s.b + u * (s.c + u * s.d));
     glm::vec3 tangent = s.b + u * (2.0f * s.c + 3.0f * u * s.d);
-    glm::vec3 chord = (s.a + s.b + s.c + s.d) - s.a;
-    out.forward = SafeNormalize(tangent, SafeNormalize(chord, {0, 0, 1}));
+    float t2 = glm::dot(tangent, tangent);
+    out.forward = t2 > 1e-20f ? tangent * InvSqrt(t2) : SafeNormalize(s.b + s.c + s.d, {0, 0, 1});
     out.up = PerpendicularUp(out.forward, s.up0 + (s.up1 - s.up0) * u);
     out.right = glm::cross(out.up, out.forward);
     out.size = s.size0 + (s.size1 - s.size0) * u;
+    // Columns right, up, forward: the rotation taking +X, +Y, +Z onto the path's frame.
+    if (withRotation) out.rotation = BasisToQuat(out.right, out.up, out.forward);
+    return out;
+}
+
+SplineSample SplinePath::Degenerate(double percent) const {
+    SplineSample out;
+    out.percent = percent;
+    out.position = _segments.empty() ? _fallback : _segments.front().a;
+    if (!_segments.empty()) out.up = PerpendicularUp(out.forward, _segments.front().up0);
+    out.right = glm::cross(out.up, out.forward);
     out.rotation = Math::LookRotation(out.forward, out.up);
     return out;
 }
@@ -227,19 +288,21 @@ SplineSample SplinePath::SampleAt(int segment, float u, double percent) const {
 SplineSample SplinePath::Evaluate(double percent) const {
     EnsureBuilt();
     percent = Clamp01(percent);
-    if (_segments.empty() || _length <= 0.0) {
-        SplineSample out;
-        out.percent = percent;
-        out.position = _segments.empty() ? _fallback : _segments.front().a;
-        if (!_segments.empty()) out.up = PerpendicularUp(out.forward, _segments.front().up0);
-        out.right = glm::cross(out.up, out.forward);
-        out.rotation = Math::LookRotation(out.forward, out.up);
-        return out;
-    }
+    if (_segments.empty() || _length <= 0.0) return Degenerate(percent);
     int seg;
     float u;
     Locate(percent * _length, seg, u);
-    return SampleAt(seg, u, percent);
+    return SampleAt(seg, u, percent, true);
+}
+
+SplineSample SplinePath::EvaluateFrame(double percent) const {
+    EnsureBuilt();
+    percent = Clamp01(percent);
+    if (_segments.empty() || _length <= 0.0) return Degenerate(percent);
+    int seg;
+    float u;
+    Locate(percent * _length, seg, u);
+    return SampleAt(seg, u, percent, false);
 }
 
 glm::vec3 SplinePath::EvaluatePosition(double percent) const {

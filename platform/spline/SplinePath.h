@@ -67,6 +67,8 @@ public:
     void MarkDirty() { _dirty = true; }
 
     SplineSample Evaluate(double percent) const;
+    // The same without the rotation (left as identity): for loops that only need the frame.
+    SplineSample EvaluateFrame(double percent) const;
     glm::vec3 EvaluatePosition(double percent) const;
     // Whole length in world units, or the length between two percents (negative when to < from).
     double Length() const;
@@ -106,7 +108,8 @@ private:
     double DistanceAt(int segment, float u) const;
     double IntervalParameter(size_t interval, double sigma) const;
     double IntervalSlope(size_t interval, double sigma) const;
-    SplineSample SampleAt(int segment, float u, double percent) const;
+    SplineSample SampleAt(int segment, float u, double percent, bool withRotation) const;
+    SplineSample Degenerate(double percent) const;
     double Clamp01(double percent) const;
 
     std::vector<SplinePoint> _points;
@@ -120,8 +123,12 @@ private:
     // Per sample interval: the curve speed at its two ends, scaled to Hermite slopes of the
     // parameter against distance, so the percent stays arc-length true inside an interval.
     mutable std::vector<glm::vec2> _slopes;
-    mutable std::vector<Chunk> _chunks;  // one per segment, over its samples
+    mutable std::vector<double> _invSpans;  // 1 / length of each sample interval (0 when empty)
+    mutable std::vector<Chunk> _chunks;     // one per segment, over its samples
+    mutable std::vector<uint32_t> _grid;    // distance cell → the sample interval it starts in
     mutable double _length = 0.0;
+    mutable double _cellsPerUnit = 0.0;
+    mutable double _segmentsPerSample = 1.0 / 16;
     mutable glm::vec3 _fallback{0.0f};  // position of an invalid path
 };
 

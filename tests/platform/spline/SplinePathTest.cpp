@@ -84,6 +84,28 @@ TEST(SplinePath, TwoPointsMakeAStraightLineWithAFrameAlongIt) {
     EXPECT_EQ(path.Travel(0.1, -50.0), 0.0);
 }
 
+// The rotation maps +Z onto the tangent and +Y onto the path's up, whichever way the path runs.
+TEST(SplinePath, RotationMatchesTheFrameInEveryDirection) {
+    World world;
+    struct Case {
+        glm::vec3 to, normal;
+    };
+    const Case cases[] = {{{0, 0, 5}, {0, 1, 0}},   {{0, 0, -5}, {0, 1, 0}},   {{0, 0, 5}, {0, -1, 0}},
+                          {{0, 0, -5}, {0, -1, 0}}, {{5, 0, 0}, {0, 1, 0}},    {{-3, 4, 2}, {0, 1, 0}},
+                          {{0, 5, 0}, {0, 0, 1}},   {{1, -5, 0.5f}, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        auto& path = world.CreateObject("Path").AddComponent<SplinePath>();
+        path.SetPoints({{{0, 0, 0}, c.normal}, {c.to, c.normal}});
+        SplineSample s = path.Evaluate(0.3);
+        SCOPED_TRACE(testing::Message() << c.to.x << " " << c.to.y << " " << c.to.z);
+        EXPECT_NEAR(glm::length(s.rotation), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(s.rotation * glm::vec3(0, 0, 1) - glm::normalize(c.to)), 0.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(s.rotation * glm::vec3(0, 1, 0) - s.up), 0.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(s.rotation * glm::vec3(1, 0, 0) - s.right), 0.0f, 1e-4f);
+        EXPECT_GT(glm::dot(s.up, c.normal), 0.0f);
+    }
+}
+
 TEST(SplinePath, PercentsOutsideTheRangeAreClamped) {
     World world;
     auto& path = MakePath(world, Points({{0, 0, 0}, {0, 0, 5}, {3, 0, 8}}));
