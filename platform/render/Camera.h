@@ -34,6 +34,19 @@ public:
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     glm::vec3 WorldToScreenPoint(const glm::vec3& world, glm::vec2 screenSize) const;
     Ray ScreenPointToRay(glm::vec2 screen) const;
+
+    // Makes sure the world has a render system (a null device until the app installs one).
+    void Created() override;
+
+    template <class V>
+    void Reflect(V& v) {
+        v("fieldOfView", fieldOfView);
+        v("nearClip", nearClip);
+        v("farClip", farClip);
+        v("backgroundColor", backgroundColor);
+        v("depth", depth);
+    }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Camera>(*this); }
 };
 
 }  // namespace Platform

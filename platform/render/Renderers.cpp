@@ -1,6 +1,7 @@
 // The renderer components' small bodies, kept together.
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
@@ -10,6 +11,9 @@
 namespace Platform {
 
 void Renderer::Created() {
+    GetWorld().EnsureSystem<RenderSystem>(Slots::Render);
+}
+void Camera::Created() {
     GetWorld().EnsureSystem<RenderSystem>(Slots::Render);
 }
 void Light::Created() {

@@ -42,13 +42,31 @@ void Canvas::Created() {
 }
 
 void RectTransform::SetPosition(const glm::vec3& p) {
-    if (!_laidOut && World::HasCurrent()) UiSystem::Install(GetWorld()).Layout(GetWorld());
-    glm::vec2 point = _parentMap.Unmap(glm::vec2(p));
-    glm::vec2 aMin = _parentMin + anchorMin * (_parentMax - _parentMin),
-              aMax = _parentMin + anchorMax * (_parentMax - _parentMin);
+    // The parent's frame as the last layout left it (laid out now if it never was): an object
+    // that was hidden until this moment still lands exactly where it is put.
+    Transform* parent = GetTransform().Parent();
+    RectTransform* prt = parent ? parent->GetObject().GetComponent<RectTransform>() : nullptr;
+    if (prt && !prt->_laidOut) UiSystem::Install(GetWorld()).Layout(GetWorld());
+    Mapping pm;
+    glm::vec2 pmin(0.0f), pmax(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+    if (prt && prt->_laidOut) {
+        pm = prt->_map;
+        pmin = prt->_rectMin;
+        pmax = prt->_rectMax;
+    } else if (Canvas* canvas = parent ? parent->GetObject().GetComponent<Canvas>() : nullptr) {
+        float s = canvas->ScaleFactor(pmax);
+        pm.scale = {s, s};
+        pmax /= s;
+    }
+    glm::vec2 point = pm.Unmap(glm::vec2(p));
+    glm::vec2 aMin = pmin + anchorMin * (pmax - pmin), aMax = pmin + anchorMax * (pmax - pmin);
     anchoredPosition = point - (aMin + (aMax - aMin) * pivot);
+    _parentMap = pm;
+    _parentMin = pmin;
+    _parentMax = pmax;
     GetTransform().SetPosition({p.x, p.y, 0.0f});
     _writtenLocal = GetTransform().LocalPosition();
+    _laidOut = true;
 }
 
 glm::vec3 RectTransform::Position() const {
