@@ -56,6 +56,13 @@ struct PlayerRig {
     std::shared_ptr<Platform::Material> leftMaterial;
     PlayerManager* player = nullptr;
 
+    // One side of the rig, for tests that check both arms alike.
+    enum Side { Right, Left };
+    Platform::PathMesh* Arm(Side s) const { return s == Right ? rightArm : leftArm; }
+    Platform::SplineProjector* Projector(Side s) const { return s == Right ? rightSP : leftSP; }
+    Platform::SplineFollower* End(Side s) const { return s == Right ? rightEnd : leftEnd; }
+    Platform::Material* MaterialOf(Side s) const { return (s == Right ? rightMaterial : leftMaterial).get(); }
+
     // The arm's material colour ("_Color").
     static glm::vec4 Color(const Platform::Material& material);
 };
