@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
+#include "platform/render/Mesh.h"
 
 namespace Platform {
 
@@ -125,6 +126,8 @@ void RegisterRenderAssetLoaders() {
             [](const std::string& path, std::string& error) { return Shader::LoadFile(path, error); });
         Assets::RegisterLoader<Material>(
             [](const std::string& path, std::string& error) { return Material::LoadFile(path, error); });
+        Assets::RegisterLoader<Mesh>(
+            [](const std::string& path, std::string& error) { return Mesh::LoadFile(path, error); });
     });
 }
 

@@ -67,7 +67,8 @@ private:
 template <>
 struct IsAsset<Material> : std::true_type {};
 
-// Registers the Shader and Material loaders with Assets (idempotent; the render system calls it).
+// Registers the Shader, Material and Mesh loaders with Assets (idempotent; the render system
+// calls it when it is made).
 void RegisterRenderAssetLoaders();
 
 }  // namespace Platform

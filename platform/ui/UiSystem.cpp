@@ -103,6 +103,7 @@ void Button::Click() {
 UiSystem& UiSystem::Install(World& world) {
     UiSystem& ui = world.EnsureSystem<UiSystem>(Slots::UiLayout);
     if (!ui._registered) {
+        RegisterFontLoader();
         RenderSystem::Install(world).AddOverlay(ui);
         ui._registered = true;
         ui._world = &world;
