@@ -1,6 +1,7 @@
 #include "platform/audio/Audio.h"
 
 #include <memory>
+#include <thread>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Mixer.h"
@@ -21,6 +22,7 @@ constexpr const char* SoundKey = "Sound";
 struct State {
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
+    std::thread musicMaker;  // hands the music to the mixer when it is made
 };
 
 State& Service() {
@@ -52,16 +54,20 @@ bool Audio::Open(const AudioOptions& options) {
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
     SoundBank bank = SoundBank::Load(folder);
     for (Sfx sfx : AllSfx()) mixer->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
-    mixer->SetMusic(bank.music);
     mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
 
     s.mixer = std::move(mixer);
     s.device = std::move(device);
+    // The effects are ready at once; the music follows in the background (PlayMusic before it
+    // is ready starts it as soon as it is). Close waits for it, so the mixer outlives the thread.
+    s.musicMaker =
+        std::thread([mixer = s.mixer.get(), folder] { mixer->SetMusic(SoundBank::LoadMusic(folder)); });
     return true;
 }
 
 void Audio::Close() {
     State& s = Service();
+    if (s.musicMaker.joinable()) s.musicMaker.join();
     s.device.reset();  // stops the audio thread before the mixer goes
     s.mixer.reset();
 }

@@ -82,6 +82,7 @@ void Mixer::SetMusic(std::shared_ptr<const SoundClip> clip) {
     std::lock_guard lock(_mutex);
     _music = std::move(clip);
     _musicPosition = 0.0;
+    _musicGain = 0.0f;  // a clip arriving while the music is on fades in rather than clicks
 }
 
 double Mixer::BaseStep(const SoundClip& clip) const {
@@ -188,6 +189,11 @@ void Mixer::StopMusic() {
     std::lock_guard lock(_mutex);
     _musicOn = false;
     _musicTarget = 0.0f;
+}
+
+bool Mixer::HasMusic() const {
+    std::lock_guard lock(_mutex);
+    return _music && !_music->samples.empty();
 }
 
 bool Mixer::MusicPlaying() const {

@@ -37,7 +37,9 @@ public:
     int OutputRate() const;
     // A null clip makes that effect silent.
     void SetSound(Sfx sfx, std::shared_ptr<const SoundClip> clip);
+    // May come after PlayMusic (the music is made in the background): it then fades in.
     void SetMusic(std::shared_ptr<const SoundClip> clip);
+    bool HasMusic() const;
 
     // intensity is clamped to [0, 1]; step transposes up the major scale (0 = as made).
     void Play(Sfx sfx, float intensity = 1.0f, int step = 0);

@@ -10,8 +10,20 @@ namespace Platform {
 
 namespace {
 
-std::mutex CacheMutex;
-std::array<std::shared_ptr<const SoundClip>, SfxCount + 1> Cache;  // the last one is the music
+// One slot per effect and a last one for the music, each made once on first use. Separate
+// flags let an effect be fetched while another thread is still making the music.
+struct Slot {
+    std::once_flag made;
+    std::shared_ptr<const SoundClip> clip;
+};
+std::array<Slot, SfxCount + 1> Cache;
+
+template <class F>
+std::shared_ptr<const SoundClip> Cached(size_t index, F&& make) {
+    Slot& slot = Cache.at(index);
+    std::call_once(slot.made, [&] { slot.clip = std::make_shared<const SoundClip>(make()); });
+    return slot.clip;
+}
 
 std::shared_ptr<const SoundClip> Override(const std::string& folder, std::string_view name,
                                           std::shared_ptr<const SoundClip> fallback) {
@@ -30,24 +42,22 @@ std::shared_ptr<const SoundClip> Override(const std::string& folder, std::string
 }  // namespace
 
 std::shared_ptr<const SoundClip> SoundBank::Synthesised(Sfx sfx) {
-    auto index = static_cast<size_t>(sfx);
-    std::lock_guard lock(CacheMutex);
-    if (!Cache.at(index)) Cache[index] = std::make_shared<const SoundClip>(SynthesiseSfx(sfx));
-    return Cache[index];
+    return Cached(static_cast<size_t>(sfx), [sfx] { return SynthesiseSfx(sfx); });
 }
 
 std::shared_ptr<const SoundClip> SoundBank::SynthesisedMusic() {
-    std::lock_guard lock(CacheMutex);
-    if (!Cache[SfxCount]) Cache[SfxCount] = std::make_shared<const SoundClip>(SynthesiseMusic());
-    return Cache[SfxCount];
+    return Cached(SfxCount, [] { return SynthesiseMusic(); });
 }
 
 SoundBank SoundBank::Load(const std::string& folder) {
     SoundBank bank;
     for (Sfx sfx : AllSfx())
         bank.effects[static_cast<size_t>(sfx)] = Override(folder, TraitsOf(sfx).name, Synthesised(sfx));
-    bank.music = Override(folder, "Music", SynthesisedMusic());
     return bank;
+}
+
+std::shared_ptr<const SoundClip> SoundBank::LoadMusic(const std::string& folder) {
+    return Override(folder, "Music", SynthesisedMusic());
 }
 
 }  // namespace Platform

@@ -371,7 +371,7 @@ SoundClip SynthesiseMusic() {
         Add(
             clip, at, len + 0.6,
             [=](double t) {
-                float vib = static_cast<float>(1.0 + 0.003 * std::sin(TwoPi * 5.0 * t));
+                float vib = 1.0f + 0.003f * Sine(5.0 * t);
                 return 0.16f * Bell(t * vib, f, 0.12 + len * 0.25);
             },
             true);

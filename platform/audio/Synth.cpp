@@ -44,8 +44,13 @@ float Sine(double phase) {
 
 void Filter::Step(float in, double cutoffHz, float resonance) {
     // Two passes per sample keep the filter stable up to a third of the sample rate.
-    double f = 2.0 * std::sin(3.141592653589793 * std::min(cutoffHz, Rate / 3.0) / (2.0 * Rate));
-    auto ff = static_cast<float>(f);
+    // Most callers hold the cutoff still: the sine is only worked out when it moves.
+    if (cutoffHz != _cutoff) {
+        _cutoff = cutoffHz;
+        // 2·sin(π·fc / 2R), from the table (the filter runs two passes, so the rate is 2R).
+        _coefficient = 2.0f * Sine(std::min(cutoffHz, Rate / 3.0) / (4.0 * Rate));
+    }
+    const float ff = _coefficient;
     float damp = 1.0f / std::max(resonance, 0.5f);
     for (int pass = 0; pass < 2; ++pass) {
         _low += ff * _band;
@@ -97,7 +102,8 @@ float Oscillator::Sine(double hz) {
 float Envelope(double t, double attack, double decay) {
     if (t < 0.0) return 0.0f;
     if (t < attack) return static_cast<float>(t / attack);
-    return static_cast<float>(std::exp(-(t - attack) / decay));
+    // Single precision is plenty for a loudness curve and several times faster.
+    return std::exp(static_cast<float>(-(t - attack) / decay));
 }
 
 SoundClip Silence(double seconds) {

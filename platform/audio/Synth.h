@@ -40,6 +40,8 @@ public:
 private:
     void Step(float in, double cutoffHz, float resonance);
     float _low = 0.0f, _band = 0.0f, _high = 0.0f;
+    double _cutoff = -1.0;
+    float _coefficient = 0.0f;
 };
 
 // Band-limited sawtooth and square by phase accumulation with polyBLEP corners.

@@ -179,8 +179,11 @@ TEST_F(AudioService, TheStretchCreakLastsWhileTheGamePlaysItFrameByFrame) {
 
 TEST_F(AudioService, MusicStartsAndStops) {
     ASSERT_TRUE(Audio::Open(Options("disk")));
-    Audio::PlayMusic();
+    Audio::PlayMusic();  // before the music is made: it starts when it is
     EXPECT_TRUE(Audio::MusicPlaying());
+    for (int i = 0; i < 6000 && !Audio::CurrentMixer()->HasMusic(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Audio::CurrentMixer()->HasMusic());
     int64_t from = FramesWritten();
     WaitForFrames(from + Audio::CurrentMixer()->OutputRate());
     EXPECT_GE(FirstSound(Frames(), from), 0);

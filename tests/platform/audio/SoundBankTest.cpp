@@ -55,7 +55,7 @@ TEST(SoundBank, AReadableReplacementTakesThePlaceOfTheSynthesisedSound) {
     ASSERT_TRUE(bank.effects[static_cast<size_t>(Sfx::Coin)]);
     EXPECT_EQ(bank.effects[static_cast<size_t>(Sfx::Coin)]->samples.size(), Tone().samples.size());
     EXPECT_EQ(bank.effects[static_cast<size_t>(Sfx::Punch)], SoundBank::Synthesised(Sfx::Punch));
-    EXPECT_EQ(bank.music, SoundBank::SynthesisedMusic());
+    EXPECT_EQ(SoundBank::LoadMusic(dir.Path().string()), SoundBank::SynthesisedMusic());
 }
 
 TEST(SoundBank, ABrokenReplacementIsReportedOnceAndLeavesOnlyThatSoundSilent) {
