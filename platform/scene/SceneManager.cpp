@@ -131,8 +131,9 @@ void SceneLoadOperation::Prepare(std::unique_ptr<SceneBlueprint> blueprint) {
         std::lock_guard lock(_mutex);
         _blueprint = std::move(blueprint);
     }
-    _progress.store(0.9f, std::memory_order_release);
+    // Ready before 0.9: whoever sees 0.9 may ask for activation and must find the scene ready.
     _ready.store(true, std::memory_order_release);
+    _progress.store(0.9f, std::memory_order_release);
     if (auto queue = _queue.lock()) queue->Post([self = shared_from_this()] { self->TryActivate(); });
 }
 

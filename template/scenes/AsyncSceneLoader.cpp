@@ -55,11 +55,15 @@ Platform::Routine AsyncSceneLoader::LevelLoad(int32_t level, std::shared_ptr<Sce
         stage = Describe(sceneData.get());
         std::unique_ptr<IAsyncSceneLoader> levelLoader = GetSceneLoader(sceneData);
         if (!levelLoader) throw std::runtime_error("the catalogue gave no scene record");
+        bool loaded = false;
         do {
             co_await Platform::NextFrame{};
             ThrowIfFailed(*levelLoader);
+            // The worker may finish at any moment: sample Loaded first, so the frame that finds
+            // the scene ready also reports its full progress.
+            loaded = levelLoader->Loaded();
             progress->Report(static_cast<int32_t>(levelLoader->Progress() * 100.0f));
-        } while (!levelLoader->Loaded());
+        } while (!loaded);
         co_await Platform::Until{[&] { return !activator || activator->Activated(); }};
         levelLoader->Activate();
         if (LevelLoadedAndActivated.HasSubscribers()) LevelLoadedAndActivated.Raise(sceneData);

@@ -1,5 +1,8 @@
 // The level load sequencer: one surviving loader, one progress report per frame ending at 100,
 // held activation, dropped concurrent requests, the loading-scene path, and failed loads.
+#include <chrono>
+#include <thread>
+
 #include "platform/core/Log.h"
 #include "template/scenes/AsyncSceneLoader.h"
 #include "tests/template/scenes/LevelLoadFixture.h"
@@ -23,13 +26,20 @@ protected:
         _event.Reset();
         LevelLoadFixture::TearDown();
     }
-    // Frames, without waiting for the worker, until the event was raised (or a limit passed).
-    int RunUntilEvent(int limit = 600) {
-        for (int frame = 1; frame <= limit; ++frame) {
-            world->Tick(1.0f / 60.0f);
+    // Frames go on while the worker loads (a frame does not wait for it); gives up after a
+    // generous while so a hung load fails the test instead of hanging it.
+    bool Tick() {
+        if (std::chrono::steady_clock::now() - _start > std::chrono::seconds(20)) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        world->Tick(1.0f / 60.0f);
+        return true;
+    }
+    // Frames until the event was raised; the number of frames, or -1.
+    int RunUntilEvent() {
+        _start = std::chrono::steady_clock::now();
+        for (int frame = 1; Tick(); ++frame)
             for (const auto& line : Journal())
                 if (line.rfind("event", 0) == 0) return frame;
-        }
         return -1;
     }
     int SceneLoaders() const {
@@ -40,6 +50,7 @@ protected:
 
     std::vector<int32_t> reports;
     Platform::Subscription _progress, _event;
+    std::chrono::steady_clock::time_point _start = std::chrono::steady_clock::now();
 };
 
 TEST_F(LevelLoad, OneSurvivingLoaderReportsEachFrameAndRaisesTheEventBeforeTheSceneComesAlive) {
@@ -104,13 +115,14 @@ TEST_F(LevelLoad, WithTheLoadingSceneTheLevelLoadStartsOnlyOnceTheLoadingSceneIs
     auto counting = Platform::SceneManager::LoadStarted().Subscribe([&](std::string name) {
         started.push_back(name + (world->SceneReplacementPending() ? " (loading scene activating)" : ""));
     });
+    Platform::LogCapture log;
     SceneHandler::LoadLevel(1, true);
     std::vector<std::string> scenes;
-    for (int frame = 0; frame < 600 && world->ActiveScene().name != "A"; ++frame) {
-        world->Tick(1.0f / 60.0f);
+    while (world->ActiveScene().name != "A" && Tick()) {
         if (scenes.empty() || scenes.back() != world->ActiveScene().name)
             scenes.push_back(world->ActiveScene().name);
     }
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{});
     EXPECT_EQ(started, (std::vector<std::string>{"Loading", "A (loading scene activating)"}));
     ASSERT_GE(scenes.size(), 2u);
     EXPECT_EQ(scenes[scenes.size() - 2], "Loading");
