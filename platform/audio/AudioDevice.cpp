@@ -8,7 +8,11 @@ namespace Platform {
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioDeviceSettings& settings, Mixer& mixer,
                                                std::string& why) {
-    if (!settings.driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, settings.driver.c_str());
+    // A driver named by an earlier Open must not stick to this one.
+    if (settings.driver.empty())
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    else
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, settings.driver.c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return nullptr;

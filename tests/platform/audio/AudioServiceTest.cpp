@@ -2,13 +2,8 @@
 // No sound card is ever needed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -19,6 +14,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/KeyValueStore.h"
+#include "tests/platform/audio/DiskAudioCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -26,18 +22,11 @@ namespace {
 using Platform::Audio;
 using Platform::Sfx;
 
-constexpr int Channels = 2;  // what the service asks the device for
-
 class AudioService : public testing::Test {
 protected:
-    void SetUp() override {
-        Platform::DataDirectory::Set((_dir.Path() / "data").string());
-        _output = _dir / "out.raw";
-        setenv("SDL_DISKAUDIOFILE", _output.c_str(), 1);
-    }
+    void SetUp() override { Platform::DataDirectory::Set((_dir.Path() / "data").string()); }
     void TearDown() override {
         Audio::Close();
-        unsetenv("SDL_DISKAUDIOFILE");
         Platform::DataDirectory::Reset();
     }
 
@@ -45,44 +34,21 @@ protected:
         Platform::AudioOptions options;
         options.device.driver = driver;
         options.seed = 1;
-        options.soundFolder = TestSupport::FixturePath("audio/none");  // no replacements
+        options.soundFolder = TestSupport::FixturePath("audio/none");  // no such folder: no replacements
         return options;
     }
 
-    // Frames the device has written so far.
-    int64_t FramesWritten() const {
-        std::error_code ec;
-        auto bytes = std::filesystem::file_size(_output, ec);
-        return ec ? 0 : static_cast<int64_t>(bytes / (sizeof(float) * Channels));
-    }
-
-    // Waits until `frames` are out (the guard only catches a driver that stopped writing).
     void WaitForFrames(int64_t frames) const {
-        for (int i = 0; i < 6000 && FramesWritten() < frames; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(FramesWritten(), frames) << "the disk driver stopped writing";
+        ASSERT_TRUE(_disk.WaitForFrames(frames)) << "the disk driver stopped writing";
     }
-
-    // The first channel of every frame written so far.
-    std::vector<float> Frames() const {
-        std::ifstream in(_output, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t frames = bytes.size() / (sizeof(float) * Channels);
-        std::vector<float> left(frames);
-        for (size_t f = 0; f < frames; ++f)
-            std::memcpy(&left[f], bytes.data() + f * sizeof(float) * Channels, sizeof(float));
-        return left;
-    }
-
-    // Index of the first frame at or after `from` that is not silent, or -1.
+    int64_t FramesWritten() const { return _disk.FramesWritten(); }
+    std::vector<float> Frames() const { return _disk.Frames(); }
     static int64_t FirstSound(const std::vector<float>& frames, int64_t from) {
-        for (auto i = static_cast<size_t>(std::max<int64_t>(from, 0)); i < frames.size(); ++i)
-            if (frames[i] != 0.0f) return static_cast<int64_t>(i);
-        return -1;
+        return TestSupport::DiskAudioCapture::FirstSound(frames, from);
     }
 
     TestSupport::TempDir _dir;
-    std::string _output;
+    TestSupport::DiskAudioCapture _disk{_dir / "out.raw"};
 };
 
 TEST_F(AudioService, OutputIsSilentThenSoundsRightAfterAPlayThenStaysSilentWithSoundOff) {
