@@ -19,7 +19,8 @@ namespace {
 
 std::shared_ptr<Material> PlainMaterial(const char* name) {
     std::string error;
-    static auto shader = Shader::LoadFile(TestSupport::SourceRoot() + "/content/shaders/vertexcolor.glsl", error);
+    static auto shader =
+        Shader::LoadFile(TestSupport::SourceRoot() + "/content/shaders/vertexcolor.glsl", error);
     if (!shader) throw std::runtime_error(std::string(name) + " shader: " + error);
     auto material = std::make_shared<Material>(shader);
     material->name = name;
@@ -155,7 +156,8 @@ LevelRig BuildLevel(World& world, const LevelOptions& o) {
     Object& icon = Child(world, "CoinIcon", *r.scoreCanvas);
     // The layout places the icon from its anchors: the screen is 1080 × 1920, the canvas's own
     // reference size, so canvas units are pixels and the centre anchor sits at (540, 960).
-    icon.AddComponent<RectTransform>().anchoredPosition = {o.coinIconScreen.x - 540.0f, o.coinIconScreen.y - 960.0f};
+    icon.AddComponent<RectTransform>().anchoredPosition = {o.coinIconScreen.x - 540.0f,
+                                                           o.coinIconScreen.y - 960.0f};
     r.coinIcon = &icon.AddComponent<Image>();
     icon.GetTransform().SetPosition(o.coinIconScreen);
     r.holdCanvas = canvas("HoldCanvas");
