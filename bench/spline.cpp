@@ -93,3 +93,5 @@ void BM_EvaluatePosition(benchmark::State& state) {
 BENCHMARK(BM_EvaluatePosition)->Arg(200);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -99,6 +99,7 @@ void SplinePath::Build() const {
     _samplePositions.clear();
     _slopes.clear();
     _invSpans.clear();
+    _pieceInvLength2.clear();
     _chunks.clear();
     _grid.clear();
     _length = 0.0;
@@ -195,6 +196,12 @@ void SplinePath::Build() const {
         _grid[cell] = uint32_t(k);
     }
 
+    _pieceInvLength2.resize(_samplePositions.size() - 1);
+    for (size_t k = 0; k + 1 < _samplePositions.size(); ++k) {
+        glm::vec3 ab = _samplePositions[k + 1] - _samplePositions[k];
+        float ab2 = glm::dot(ab, ab);
+        _pieceInvLength2[k] = ab2 > 0.0f ? 1.0f / ab2 : 0.0f;
+    }
     _chunks.reserve(_segments.size());
     for (size_t seg = 0; seg < _segments.size(); ++seg) {
         glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
@@ -337,10 +344,12 @@ double SplinePath::Project(const glm::vec3& q) const {
 
     // Seed with the segment whose bounding sphere is nearest, then visit only segments whose
     // sphere could hold something closer than the best so far.
+    _bounds.resize(_chunks.size());
     size_t seed = 0;
     float seedBound = std::numeric_limits<float>::max();
     for (size_t c = 0; c < _chunks.size(); ++c) {
         float bound = glm::length(q - _chunks[c].center) - _chunks[c].radius;
+        _bounds[c] = bound;
         if (bound < seedBound) seedBound = bound, seed = c;
     }
     float best2 = std::numeric_limits<float>::max();
@@ -351,8 +360,7 @@ double SplinePath::Project(const glm::vec3& q) const {
         size_t k0 = chunk * per;
         for (size_t k = k0; k < k0 + per; ++k) {
             glm::vec3 a = _samplePositions[k], ab = _samplePositions[k + 1] - a;
-            float ab2 = glm::dot(ab, ab);
-            float t = ab2 > 0.0f ? std::clamp(glm::dot(q - a, ab) / ab2, 0.0f, 1.0f) : 0.0f;
+            float t = std::clamp(glm::dot(q - a, ab) * _pieceInvLength2[k], 0.0f, 1.0f);
             glm::vec3 d = a + ab * t - q;
             float d2 = glm::dot(d, d);
             if (d2 < best2) best2 = d2, bestK = k, bestT = t;
@@ -360,13 +368,8 @@ double SplinePath::Project(const glm::vec3& q) const {
         bestDist = std::sqrt(best2);
     };
     scan(seed);
-    for (size_t c = 0; c < _chunks.size(); ++c) {
-        if (c == seed) continue;
-        glm::vec3 d = q - _chunks[c].center;
-        float reach = bestDist + _chunks[c].radius;
-        if (glm::dot(d, d) > reach * reach) continue;
-        scan(c);
-    }
+    for (size_t c = 0; c < _chunks.size(); ++c)
+        if (c != seed && _bounds[c] <= bestDist) scan(c);
 
     // Newton steps on the true curve around the polyline's answer.
     int seg = static_cast<int>(bestK / per);

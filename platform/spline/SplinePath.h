@@ -16,6 +16,8 @@
 // sample polyline (pruned by a bounding sphere per segment) and refines on the true curve with Newton steps,
 // so it stays correct where the path doubles back and fast on tracks of hundreds of points.
 //
+// Queries are for the main thread (the cache and projection scratch are shared, unlocked).
+//
 // A path with fewer than two points is invalid: it logs one warning per change, has length 0,
 // evaluates to its single point (or the object's position) and projects everything to 0.
 #include <cstdint>
@@ -123,9 +125,11 @@ private:
     // Per sample interval: the curve speed at its two ends, scaled to Hermite slopes of the
     // parameter against distance, so the percent stays arc-length true inside an interval.
     mutable std::vector<glm::vec2> _slopes;
-    mutable std::vector<double> _invSpans;  // 1 / length of each sample interval (0 when empty)
-    mutable std::vector<Chunk> _chunks;     // one per segment, over its samples
-    mutable std::vector<uint32_t> _grid;    // distance cell → the sample interval it starts in
+    mutable std::vector<double> _invSpans;        // 1 / length of each sample interval (0 when empty)
+    mutable std::vector<Chunk> _chunks;           // one per segment, over its samples
+    mutable std::vector<float> _pieceInvLength2;  // 1 / squared length of each polyline piece
+    mutable std::vector<float> _bounds;           // projection scratch: distance bound per chunk
+    mutable std::vector<uint32_t> _grid;          // distance cell → the sample interval it starts in
     mutable double _length = 0.0;
     mutable double _cellsPerUnit = 0.0;
     mutable double _segmentsPerSample = 1.0 / 16;
