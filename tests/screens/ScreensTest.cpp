@@ -1,0 +1,138 @@
+// The loading screen's bar and label, the splash hand-off, and the start of the game from the
+// shipped content.
+#include <chrono>
+#include <thread>
+
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/Timeline.h"
+#include "platform/scene/ValidateContent.h"
+#include "screens/LoadingScreen.h"
+#include "screens/ScreenComponents.h"
+#include "screens/SplashTimeline.h"
+#include "template/scenes/SceneComponents.h"
+#include "tests/template/scenes/LevelLoadFixture.h"
+
+namespace Tarnwell::Template::Tests {
+namespace {
+
+struct TestSlider : Platform::Component {
+    float value = -1.0f;
+    template <class V>
+    void Reflect(V& v) {
+        v("value", value);
+    }
+};
+struct TestLabel : Platform::Component {
+    std::string text;
+    template <class V>
+    void Reflect(V& v) {
+        v("text", text);
+    }
+};
+
+class Screens : public LevelLoadFixture {
+protected:
+    void SetUp() override {
+        Platform::ComponentRegistry::Register<TestSlider>("TestSlider");
+        Platform::ComponentRegistry::Register<TestLabel>("TestLabel");
+        RegisterScreenComponents();
+        LevelLoadFixture::SetUp();
+    }
+    // Frames go on while the worker loads; a hung load ends the test instead of hanging it.
+    template <class Done>
+    bool RunUntil(Done done) {
+        auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            world->Tick(1.0f / 60.0f);
+        }
+        return true;
+    }
+};
+
+TEST_F(Screens, LoadingScreenShowsEachReportWhileEnabled) {
+    Platform::Object& ui = world->CreateObject("Loading UI");
+    auto& slider = ui.AddComponent<TestSlider>();
+    auto& label = ui.AddComponent<TestLabel>();
+    auto& screen = ui.AddComponent<LoadingScreen>();
+    screen.slider.Reset(&slider);
+    screen.text.Reset(&label);
+    struct Case {
+        std::string prefix;
+        int32_t progress;
+        float value;
+        std::string text;
+    } cases[] = {{"Loading...", 0, 0.0f, "Loading...0%"},
+                 {"Loading...", 57, 0.57f, "Loading...57%"},
+                 {"Loading...", 100, 1.0f, "Loading...100%"},
+                 {"", 42, 0.42f, "42%"}};
+    for (const Case& c : cases) {
+        screen.loadingText = c.prefix;
+        SceneHandler::LoadingProgress().Report(c.progress);
+        world->Tick(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(slider.value, c.value);
+        EXPECT_EQ(label.text, c.text);
+    }
+    screen.SetEnabled(false);
+    SceneHandler::LoadingProgress().Report(7);
+    world->Tick(1.0f / 60.0f);
+    EXPECT_EQ(label.text, "42%");
+}
+
+TEST_F(Screens, SplashActivationBeforeTheLevelIsReadySwitchesOnceItIs) {
+    auto& splash = world->CreateObject("Splash").AddComponent<SplashTimeline>();
+    splash.LoadLevel();
+    splash.ActivateLevel();  // the load has not even reached the worker's end yet
+    EXPECT_TRUE(RunUntil([&] { return world->ActiveScene().name == "A"; }));
+    EXPECT_EQ(Game::LevelData().SceneData()->SceneName, "A");
+}
+
+TEST_F(Screens, SplashStaysUntilActivatedLongAfterTheLevelIsReady) {
+    Platform::LogCapture log;
+    auto& splash = world->CreateObject("Splash").AddComponent<SplashTimeline>();
+    splash.LoadLevel();
+    Frames(120);
+    EXPECT_NE(world->FindObject("Splash"), nullptr);
+    EXPECT_EQ(Game::LevelData().SceneData(), nullptr);  // not Loaded yet
+    EXPECT_TRUE(Journal().empty());
+    splash.ActivateLevel();
+    EXPECT_EQ(Game::LevelData().SceneData(), nullptr);  // at the sequencer's next per-frame test
+    Frame();
+    EXPECT_EQ(Game::LevelData().SceneData()->SceneName, "A");
+    Frame();
+    EXPECT_EQ(world->ActiveScene().name, "A");
+    EXPECT_EQ(world->FindObject("Splash"), nullptr);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{});
+}
+
+// The game starts from the first scene of the shipped build list: the splash, whose timeline
+// loads the saved level and later lets it in.
+class ShippedContent : public Screens {
+protected:
+    void SetUp() override {
+        Screens::SetUp();
+        Platform::RegisterSceneComponents();
+        RegisterTemplateSceneComponents();
+        Platform::Resources::SetContentRoot(TestSupport::SourceRoot() + "/content");
+        Restart();
+    }
+};
+
+TEST_F(ShippedContent, IsValidAndStartsFromTheSplashIntoTheSavedLevel) {
+    EXPECT_EQ(Platform::ErrorTexts(Platform::ValidateContent(TestSupport::SourceRoot() + "/content")),
+              std::vector<std::string>{});
+    const auto& lists = Platform::SceneManager::Lists();
+    ASSERT_FALSE(lists.scenes.empty());
+    auto splash = Platform::SceneManager::LoadSceneAsync(*world, lists.scenes.front().name);
+    ASSERT_TRUE(RunUntil([&] { return splash->IsDone(); }));
+    EXPECT_EQ(world->ActiveScene().name, "Splash");
+    ASSERT_TRUE(RunUntil([&] { return world->ActiveScene().name != "Splash"; }));
+    EXPECT_EQ(world->ActiveScene().name, "Level01");
+    // The splash timeline lets the level in only at its authored moment.
+    EXPECT_GE(world->Time().time, 1.5);
+    EXPECT_EQ(Game::LevelData().SceneData()->SceneName, "Level01");
+}
+
+}  // namespace
+}  // namespace Tarnwell::Template::Tests
