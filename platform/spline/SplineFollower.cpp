@@ -9,7 +9,7 @@
 namespace Platform {
 
 void SplineFollower::SetPercent(double percent) {
-    _percent = std::clamp(percent == percent ? percent : 0.0, 0.0, 1.0);
+    _percent = percent == percent ? percent : 0.0;
     if (const SplinePath* p = path.TryGet()) Place(*p);
 }
 

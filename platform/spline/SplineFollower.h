@@ -4,7 +4,10 @@
 // new percent facing the path's tangent. It stops at either end and stays there.
 //
 // SetPercent places the object at once, whether or not the follower is following; it fires
-// nothing. A follower without a live path does nothing.
+// nothing. It keeps the value as given (NaN counts as 0), so a caller pushing the follower back
+// can see that it went past the start; the object is placed at the value clamped to [0, 1], and
+// the follower's own motion starts from the clamped value. A follower without a live path does
+// nothing.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/spline/SplinePath.h"

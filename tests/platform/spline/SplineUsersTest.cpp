@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <limits>
 
 #include "platform/core/World.h"
 #include "platform/spline/SplineFollower.h"
@@ -57,10 +58,18 @@ TEST(SplineFollower, SetPercentPlacesAtOnceAndAStoppedFollowerStays) {
     EXPECT_EQ(follower.GetTransform().Position(), path.EvaluatePosition(0.4));
     for (int i = 0; i < 5; ++i) world.Tick(0.1f);
     EXPECT_EQ(follower.Percent(), 0.4);
-    follower.SetPercent(1.7);
-    EXPECT_EQ(follower.Percent(), 1.0);
-    follower.SetPercent(-0.2);
+    // Past an end: the value is kept for the caller, the object stands at the end.
+    follower.SetPercent(-0.01);
+    EXPECT_EQ(follower.Percent(), -0.01);
+    EXPECT_EQ(follower.GetTransform().Position(), path.EvaluatePosition(0.0));
+    follower.SetPercent(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(follower.Percent(), 0.0);
+    follower.SetPercent(1.7);
+    follower.follow = true;
+    follower.followSpeed = -1.0f;
+    world.Tick(0.1f);  // moves on from the end, not from 1.7
+    EXPECT_LT(follower.Percent(), 1.0);
+    EXPECT_GT(follower.Percent(), 0.99);
 }
 
 TEST(SplineProjector, ReportsThePercentNearestToItsTargetEachFrame) {
