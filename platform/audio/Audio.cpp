@@ -113,6 +113,15 @@ bool Audio::SoundOn() {
     return Prefs::GetInt(SoundKey, 1) != 0;
 }
 
+void Audio::SetPaused(bool paused) {
+    if (AudioDevice* d = Service().device.get()) d->SetPaused(paused);
+}
+
+bool Audio::Paused() {
+    const AudioDevice* d = Service().device.get();
+    return d && d->Paused();
+}
+
 void Audio::Attach(World& world) {
     if (!world.GetSystem<AudioSystem>()) world.AddSystem<AudioSystem>(Slots::Audio);
 }

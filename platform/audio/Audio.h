@@ -63,6 +63,11 @@ public:
     static void SetSoundOn(bool on);
     static bool SoundOn();
 
+    // While the app is in the background: everything stands still and the device plays silence;
+    // effects played meanwhile wait and sound on resume.
+    static void SetPaused(bool paused);
+    static bool Paused();
+
     // Adds the AudioSystem to the world (once).
     static void Attach(World& world);
     // End of a game frame (the AudioSystem calls it).

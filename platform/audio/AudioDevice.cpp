@@ -44,6 +44,12 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioDeviceSettings& settin
     return device;
 }
 
+void AudioDevice::SetPaused(bool paused) {
+    if (_id == 0 || paused == _paused) return;
+    _paused = paused;
+    SDL_PauseAudioDevice(_id, paused ? 1 : 0);
+}
+
 AudioDevice::~AudioDevice() {
     if (_id != 0) SDL_CloseAudioDevice(_id);
     if (_initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);

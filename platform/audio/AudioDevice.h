@@ -28,6 +28,10 @@ public:
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
+    // Paused, SDL feeds the device silence and the mixer stands still (the app in the background).
+    void SetPaused(bool paused);
+    bool Paused() const { return _paused; }
+
     int Frequency() const { return _frequency; }
     int Channels() const { return _channels; }
     const std::string& Driver() const { return _driver; }
@@ -38,6 +42,7 @@ private:
     bool _initialised = false;  // holds a reference on SDL's audio subsystem
     unsigned int _id = 0;
     Mixer* _mixer = nullptr;
+    bool _paused = false;
     int _frequency = 0;
     int _channels = 0;
     std::string _driver;

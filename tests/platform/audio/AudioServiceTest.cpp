@@ -143,7 +143,7 @@ TEST_F(AudioService, TheStretchCreakLastsWhileTheGamePlaysItFrameByFrame) {
     EXPECT_EQ(Audio::CurrentMixer()->VoicesOf(Sfx::StretchCreak), 0);
 }
 
-TEST_F(AudioService, MusicStartsAndStops) {
+TEST_F(AudioService, MusicStartsPausesWithTheAppAndStops) {
     ASSERT_TRUE(Audio::Open(Options("disk")));
     Audio::PlayMusic();  // before the music is made: it starts when it is
     EXPECT_TRUE(Audio::MusicPlaying());
@@ -153,6 +153,23 @@ TEST_F(AudioService, MusicStartsAndStops) {
     int64_t from = FramesWritten();
     WaitForFrames(from + Audio::CurrentMixer()->OutputRate());
     EXPECT_GE(FirstSound(Frames(), from), 0);
+
+    // In the background the device gets silence; back in front the music goes on.
+    Audio::SetPaused(true);
+    EXPECT_TRUE(Audio::Paused());
+    const int64_t mixed = Audio::CurrentMixer()->FramesMixed();
+    int64_t paused = FramesWritten();
+    WaitForFrames(paused + Audio::CurrentMixer()->OutputRate() / 2);
+    EXPECT_EQ(Audio::CurrentMixer()->FramesMixed(), mixed);
+    // Whatever was mixed before the pause may still be in the file's tail; after it, silence.
+    auto frames = Frames();
+    const int64_t inFlight = 4 * 1024;
+    EXPECT_EQ(FirstSound(frames, paused + inFlight), -1);
+    Audio::SetPaused(false);
+    int64_t resumed = FramesWritten();
+    WaitForFrames(resumed + Audio::CurrentMixer()->OutputRate() / 2);
+    EXPECT_GE(FirstSound(Frames(), resumed), 0);
+
     Audio::StopMusic();
     EXPECT_FALSE(Audio::MusicPlaying());
 }

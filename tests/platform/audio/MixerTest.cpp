@@ -257,6 +257,21 @@ TEST(Mixer, ClipsOfAnotherRateKeepTheirPitch) {
     EXPECT_NEAR(UpwardCrossings(Render(mixer, Rate / 2)), 220, 2);
 }
 
+TEST(Mixer, StopFadesOutOnlyThatEffect) {
+    Mixer mixer(Rate, 8, 1);
+    mixer.SetSound(Sfx::WinJingle, Constant(0.2f, Rate * 4));
+    mixer.SetSound(Sfx::Coin, Constant(0.1f, Rate * 4));
+    mixer.Play(Sfx::WinJingle);
+    mixer.Play(Sfx::Coin);
+    mixer.Stop(Sfx::WinJingle);
+    auto fade = Render(mixer, Rate / 10);
+    EXPECT_EQ(mixer.VoicesOf(Sfx::WinJingle), 0);
+    EXPECT_EQ(mixer.VoicesOf(Sfx::Coin), 1);
+    // A fade, not a cut: the first frame still carries more than half of the jingle.
+    EXPECT_GT(fade.front(), 0.1f * TraitsOf(Sfx::Coin).gain + 0.1f * TraitsOf(Sfx::WinJingle).gain);
+    EXPECT_FLOAT_EQ(fade.back(), 0.1f * TraitsOf(Sfx::Coin).gain);
+}
+
 TEST(Mixer, SilentOrMissingClipsPlayNothing) {
     Mixer mixer(Rate, 8, 1);
     mixer.SetSound(Sfx::Punch, nullptr);
