@@ -120,6 +120,7 @@ void BM_ContactDispatch_1000NewPairs(benchmark::State& state) {
     World world;
     std::vector<ManifoldContacts> step;
     std::vector<Counter*> counters;
+    std::vector<std::unique_ptr<Ref<Object>>> refs;  // what each side reports as touched
     for (uint32_t i = 0; i < 1000; ++i) {
         Object& a = world.CreateObject("Fist");
         a.AddComponent<BoxCollider>();
@@ -129,11 +130,12 @@ void BM_ContactDispatch_1000NewPairs(benchmark::State& state) {
         counters.push_back(&b.AddComponent<Counter>());
         ManifoldContacts m;
         m.key = (static_cast<uint64_t>(2 * i + 1) << 32) | (2 * i + 2);
-        m.a = {&a, &a, a.GetComponent<BoxCollider>(), glm::vec3(0, 0, 5)};
-        m.b = {&b, nullptr, b.GetComponent<BoxCollider>(), glm::vec3(0.0f)};
+        refs.push_back(std::make_unique<Ref<Object>>(a));
+        refs.push_back(std::make_unique<Ref<Object>>(b));
+        m.a = {&a, &a, a.GetComponent<BoxCollider>(), refs[refs.size() - 2].get(), glm::vec3(0, 0, 5)};
+        m.b = {&b, nullptr, b.GetComponent<BoxCollider>(), refs.back().get(), glm::vec3(0.0f)};
         m.count = 4;
-        for (int k = 0; k < 4; ++k)
-            m.points[k] = {{0.5f, k * 0.1f, 0}, {0.45f, k * 0.1f, 0}, {1, 0, 0}, -0.05f};
+        for (int k = 0; k < 4; ++k) m.points[k] = {{0.475f, k * 0.1f, 0}, {1, 0, 0}, -0.05f};
         step.push_back(m);
     }
     ContactReporter reporter;

@@ -11,7 +11,8 @@ namespace Platform {
 namespace {
 
 bool Reportable(const ContactSide& s) {
-    if (!s.colliderObject || s.colliderObject->IsDestroyPending()) return false;
+    if (!s.colliderObject || s.colliderObject->IsDestroyPending() || !s.touched || !s.touched->Alive())
+        return false;
     if (s.bodyObject && s.bodyObject->IsDestroyPending()) return false;
     return !s.collider || s.collider->IsActiveAndEnabled();
 }
@@ -36,7 +37,6 @@ void ContactReporter::Report(World& world) {
     for (size_t i = 0; i < n; ++i) _order[i] = {_manifolds[i].key, static_cast<uint32_t>(i)};
     std::sort(_order.begin(), _order.end());
     _next.clear();
-    _run.clear();
     for (size_t i = 0; i < n;) {
         const uint64_t key = _order[i].first;
         size_t j = i;
@@ -49,8 +49,8 @@ void ContactReporter::Report(World& world) {
         if (was || close) {
             _next.push_back(key);
             if (!was) {
-                _run.clear();
-                for (size_t k = i; k < j; ++k) _run.push_back(&_manifolds[_order[k].second]);
+                _runBegin = i;
+                _runEnd = j;
                 Dispatch(world);
             }
         }
@@ -61,18 +61,21 @@ void ContactReporter::Report(World& world) {
 }
 
 void ContactReporter::Dispatch(World& world) {
-    const ContactSide a = _run.front()->a, b = _run.front()->b;
+    const ManifoldContacts& front = _manifolds[_order[_runBegin].second];
+    const ContactSide a = front.a, b = front.b;
     if (!Reportable(a) || !Reportable(b)) return;
     Contact& contact = _contact;
     contact.points.clear();
-    for (const ManifoldContacts* m : _run)
-        for (int k = 0; k < m->count; ++k) {
-            const auto& p = m->points[k];
+    for (size_t r = _runBegin; r < _runEnd; ++r) {
+        const ManifoldContacts& m = _manifolds[_order[r].second];
+        for (int k = 0; k < m.count; ++k) {
+            const auto& p = m.points[k];
             ContactPoint& out = contact.points.emplace_back();
-            out.point = (p.onA + p.onB) * 0.5f;
+            out.point = p.point;
             out.normal = p.normalOnB;  // as A sees it: from B towards A
             out.separation = p.distance;
         }
+    }
     Aim(contact, b, a);
     Deliver(world, *a.colliderObject, contact);
     if (a.bodyObject && a.bodyObject != a.colliderObject) Deliver(world, *a.bodyObject, contact);
@@ -84,9 +87,8 @@ void ContactReporter::Dispatch(World& world) {
 }
 
 void ContactReporter::Aim(Contact& contact, const ContactSide& other, const ContactSide& self) {
-    Object* touched = other.bodyObject ? other.bodyObject : other.colliderObject;
-    contact.other.Reset(touched);  // in place: no temporary reference to make and drop
-    contact.otherPosition = touched->GetTransform().Position();
+    contact.other = *other.touched;
+    contact.otherPosition = other.touched->Raw()->GetTransform().Position();
     contact.relativeVelocity = self.velocity - other.velocity;
 }
 

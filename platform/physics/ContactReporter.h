@@ -25,6 +25,9 @@ struct ContactSide {
     Object* colliderObject = nullptr;  // the object of the collider that touched
     Object* bodyObject = nullptr;      // the object of the body it belongs to, or nullptr (static)
     const Component* collider = nullptr;
+    // What the other side is told it touched: the body's object, else the collider's. Held by the
+    // caller for the length of the report, so telling it costs a reference copy, not a lookup.
+    const Ref<Object>* touched = nullptr;
     glm::vec3 velocity{0.0f};
 };
 
@@ -34,7 +37,7 @@ struct ManifoldContacts {
     ContactSide a, b;
     int count = 0;
     struct Point {
-        glm::vec3 onA{0.0f}, onB{0.0f};
+        glm::vec3 point{0.0f};      // halfway between the two surfaces
         glm::vec3 normalOnB{0.0f};  // from B towards A
         float distance = 0.0f;
     } points[4];
@@ -55,7 +58,7 @@ public:
     size_t TouchingPairs() const { return _touching.size(); }
 
 private:
-    void Dispatch(World& world);  // the pair in _run
+    void Dispatch(World& world);  // the pair in _order[_runBegin, _runEnd)
     // Points the contact at `other`, as told to `self`.
     static void Aim(Contact& contact, const ContactSide& other, const ContactSide& self);
 
@@ -63,7 +66,7 @@ private:
     std::vector<uint64_t> _touching;  // sorted
     std::vector<uint64_t> _next;
     std::vector<std::pair<uint64_t, uint32_t>> _order;  // (key, manifold index), sorted
-    std::vector<const ManifoldContacts*> _run;          // the manifolds of the pair being reported
+    size_t _runBegin = 0, _runEnd = 0;                  // the pair being reported: _order[begin, end)
     Contact _contact;                                   // reused so a report allocates nothing once warm
 };
 

@@ -23,7 +23,11 @@ struct PhysicsActor {
     Rigidbody* body = nullptr;  // Kind::Body
     Object* attachedBody =
         nullptr;  // the object of the body this actor moves with (Body, and Trigger on a body)
-    std::vector<Collider*> colliders;   // compound child i is colliders[i]
+    std::vector<Collider*> colliders;  // compound child i is colliders[i]
+    // References that contact reports hand out: to the attached body's object, to the actor's
+    // object, and to each collider's object.
+    Ref<Object> attachedRef, objectRef;
+    std::vector<Ref<Object>> colliderObjects;
     std::vector<ColliderShape> shapes;  // as built
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<btCollisionShape> shape;  // the compound, or a small placeholder when hollow

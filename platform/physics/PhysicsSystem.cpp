@@ -551,6 +551,8 @@ void PhysicsSystem::Regroup() {
             a.object = const_cast<Object*>(static_cast<const Object*>(key.second));
             a.attachedBody = nullptr;
         }
+        a.objectRef.Reset(a.object);
+        a.attachedRef.Reset(a.attachedBody);
         bool same = !fresh && a.colliders.size() == entries.size();
         for (size_t i = 0; same && i < entries.size(); ++i)
             same = a.colliders[i] == entries[i]->collider && a.shapes[i] == entries[i]->shape;
@@ -570,6 +572,7 @@ void PhysicsSystem::Regroup() {
         const glm::quat qi = glm::inverse(q);
 
         a.colliders.clear();
+        a.colliderObjects.clear();
         a.shapes.clear();
         a.childShapes.clear();
         std::vector<btTransform> locals;
@@ -582,6 +585,7 @@ void PhysicsSystem::Regroup() {
             glm::vec3 lp = qi * (centre - p);
             glm::quat lq = qi * ct.Rotation();
             a.colliders.push_back(e->collider);
+            a.colliderObjects.push_back(Ref<Object>(&e->collider->GetObject()));
             a.shapes.push_back(e->shape);
             a.childShapes.push_back(MakeShape(e->shape, scale));
             locals.push_back(Pose(lp, lq));
@@ -687,6 +691,14 @@ void PhysicsSystem::GatherContacts() {
         s.collider = c;
         s.colliderObject = c ? &c->GetObject() : actor.object;
         s.bodyObject = actor.kind == PhysicsActor::Kind::Static ? nullptr : actor.attachedBody;
+        if (s.bodyObject)
+            s.touched = &actor.attachedRef;
+        else if (c)
+            s.touched =
+                &actor.colliderObjects[child >= 0 && child < static_cast<int>(actor.colliders.size()) ? child
+                                                                                                      : 0];
+        else
+            s.touched = &actor.objectRef;
         s.velocity = ToGlm(rb.getLinearVelocity());
         return s;
     };
@@ -711,10 +723,8 @@ void PhysicsSystem::GatherContacts() {
         for (int k = 0; k < mc.count; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             auto& q = mc.points[k];
-            glm::vec3 onA = ToGlm(p.getPositionWorldOnA()), onB = ToGlm(p.getPositionWorldOnB());
+            q.point = (ToGlm(p.getPositionWorldOnA()) + ToGlm(p.getPositionWorldOnB())) * 0.5f;
             glm::vec3 normal = ToGlm(p.m_normalWorldOnB);  // from body1 towards body0
-            q.onA = swap ? onB : onA;
-            q.onB = swap ? onA : onB;
             q.normalOnB = swap ? -normal : normal;
             q.distance = p.getDistance();
         }
