@@ -22,6 +22,7 @@ constexpr const char* SoundKey = "Sound";
 struct State {
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
+    std::string soundFolder;
     std::thread musicMaker;  // hands the music to the mixer when it is made
 };
 
@@ -58,10 +59,7 @@ bool Audio::Open(const AudioOptions& options) {
 
     s.mixer = std::move(mixer);
     s.device = std::move(device);
-    // The effects are ready at once; the music follows in the background (PlayMusic before it
-    // is ready starts it as soon as it is). Close waits for it, so the mixer outlives the thread.
-    s.musicMaker =
-        std::thread([mixer = s.mixer.get(), folder] { mixer->SetMusic(SoundBank::LoadMusic(folder)); });
+    s.soundFolder = folder;
     return true;
 }
 
@@ -92,7 +90,15 @@ void Audio::Stop(Sfx sfx) {
 }
 
 void Audio::PlayMusic() {
-    if (Mixer* m = Service().mixer.get()) m->PlayMusic();
+    State& s = Service();
+    if (!s.mixer) return;
+    // The music is made on first use, in the background: the loop starts (fading in) as soon as
+    // it is ready. Close waits for it, so the mixer outlives the thread.
+    if (!s.musicMaker.joinable())
+        s.musicMaker = std::thread([mixer = s.mixer.get(), folder = s.soundFolder] {
+            mixer->SetMusic(SoundBank::LoadMusic(folder));
+        });
+    s.mixer->PlayMusic();
 }
 
 void Audio::StopMusic() {

@@ -8,8 +8,8 @@
 //     Platform::Audio::SetSoundOn(false);                            // the start screen's toggle
 //
 // Open starts the service at start-up: it reads the "Sound" key of the key-value store
-// (1 on, 0 off, on when absent), makes the effects, opens an SDL audio device and makes the
-// music in the background. With no device
+// (1 on, 0 off, on when absent), makes the effects (some tens of milliseconds) and opens an SDL
+// audio device; the music is made in the background on the first PlayMusic. With no device
 // (no audio subsystem, no sound card, a driver that cannot start) it logs one info line and every
 // call is a silent no-op; the game never depends on sound. Calls before Open or after Close are
 // no-ops too, so gameplay code never checks anything before playing.
@@ -53,7 +53,8 @@ public:
     // Fades out every voice of the effect (a held sound also stops by itself).
     static void Stop(Sfx sfx);
 
-    // The music loop, fading in; it plays until StopMusic (fading out) or Close.
+    // The music loop, fading in (the first time, once it is made); it plays until StopMusic
+    // (fading out) or Close.
     static void PlayMusic();
     static void StopMusic();
     static bool MusicPlaying();
