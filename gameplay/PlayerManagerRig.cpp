@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/anim/Animator.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Renderer.h"
@@ -62,11 +63,19 @@ void PlayerManager::StartGame() {
     SetAnimation(1);
 }
 
-// TODO(animator): platform/anim has not landed yet; until it does the character's animator is
-// neither found nor driven.
-void PlayerManager::FindAnimator() {}
-void PlayerManager::SetAnimation(int32_t) {}
-void PlayerManager::SetAnimatorEnabled(bool) {}
+const int32_t PlayerManager::Animation = Animator::StringToHash("Animation");
+
+void PlayerManager::FindAnimator() {
+    animator = GetObject().GetComponentInChildren<Animator>();
+}
+
+void PlayerManager::SetAnimation(int32_t state) {
+    animator->SetInteger(Animation, state);
+}
+
+void PlayerManager::SetAnimatorEnabled(bool enabled) {
+    animator->SetEnabled(enabled);
+}
 
 void PlayerManager::HeightFollow() {
     // The arm's cross-section rides at the projector's height, a little below it.

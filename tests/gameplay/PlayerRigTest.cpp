@@ -38,6 +38,9 @@ TEST(PlayerRig, CreationHidesTheArmsStandsTheCharacterAndKeepsItsPlace) {
     EXPECT_FALSE(rig.follower->follow);
     EXPECT_FLOAT_EQ(p.startPercent, 0.25f);
     EXPECT_EQ(p.baseColor, options.baseColor);
+    EXPECT_EQ(p.animator.TryGet(), rig.animator);
+    EXPECT_EQ(rig.animator->GetInteger(PlayerManager::Animation), 0);
+    EXPECT_EQ(PlayerManager::Animation, Animator::StringToHash("Animation"));
 
     // Standing: a few frames do not move the character.
     for (int i = 0; i < 5; ++i) world.Tick(0.02f);
@@ -55,6 +58,7 @@ TEST(PlayerRig, StartGameSetsTheCharacterWalkingAtItsSceneSpeed) {
 
     l.StartPlaying();
     EXPECT_TRUE(l.rig.follower->follow);
+    EXPECT_EQ(l.rig.animator->GetInteger(PlayerManager::Animation), 1);
     const double before = l.rig.follower->Percent();
     l.Tick(50);
     // 1 s at the scene speed of 5 on a track of 100.

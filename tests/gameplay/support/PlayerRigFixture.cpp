@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/anim/Animator.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Shader.h"
 #include "platform/spline/SplinePositioner.h"
@@ -93,6 +94,11 @@ PlayerRig BuildPlayerRig(World& world, const PlayerRigOptions& o) {
     rig.leftHand = &world.CreateObject("LeftHand", &body);
     rig.spine = &world.CreateObject("Spine", &body);
     rig.spine->GetTransform().SetLocalPosition({0, 1, 0});
+    // The animator sits on the model below the character, as imported characters have it.
+    Object& model = world.CreateObject("Model", &body);
+    rig.animator = &model.AddComponent<Animator>();
+    rig.animator->crossFadeDuration = 0.0f;
+    rig.animator->states = {AnimatorState{0}, AnimatorState{1}, AnimatorState{2}};
 
     rig.rightMaterial = ArmMaterial("RightArm", o.baseColor);
     rig.leftMaterial = ArmMaterial("LeftArm", o.baseColor);

@@ -3,7 +3,8 @@
 // two straight arm paths beside the track (as long as the track, so a percent means the same
 // distance on all three), a projector at each side of the character, the two arm meshes with two
 // channels, one offset key, two colour keys and four size keys, a renderer with its own material
-// and an end follower each, the hands, the spine, and the PlayerManager on the character.
+// and an end follower each, the hands, the spine, an animator with states 0, 1 and 2 on a model
+// below the character, and the PlayerManager on the character.
 //
 // Everything is made in one creation batch (nested inside the caller's, if any), so the
 // PlayerManager's Created sees the complete rig.
@@ -13,6 +14,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/camera/VirtualCamera.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -52,6 +54,7 @@ struct PlayerRig {
     Platform::Object* rightHand = nullptr;
     Platform::Object* leftHand = nullptr;
     Platform::Object* spine = nullptr;
+    Platform::Animator* animator = nullptr;
     std::shared_ptr<Platform::Material> rightMaterial;
     std::shared_ptr<Platform::Material> leftMaterial;
     PlayerManager* player = nullptr;
