@@ -9,7 +9,7 @@ namespace {
 // Levels were set by ear against the music and checked on the mixed output: the hits and
 // bursts sit on top, the coins stay bright but short so a stream of them does not wall up.
 constexpr std::array<SfxTraits, SfxCount> Traits{{
-    {"StretchCreak", 0.55f, 1, 0.0f, true},
+    {"StretchCreak", 0.85f, 1, 0.0f, true},
     {"Punch", 0.80f, 2, 0.05f, false},
     {"EnemyHit", 0.70f, 4, 0.06f, false},
     {"BagBurst", 0.80f, 3, 0.05f, false},
