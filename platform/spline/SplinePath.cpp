@@ -267,18 +267,23 @@ double SplinePath::DistanceAt(int segment, float u) const {
 }
 
 SplineSample SplinePath::SampleAt(int segment, float u, double percent, bool withRotation) const {
+    // Worked in locals and stored once: reading back 12-byte fields just written stalls.
     const Segment& s = _segments[segment];
+    const glm::vec3 position = s.a + u * (s.b + u * (s.c + u * s.d));
+    const glm::vec3 tangent = s.b + u * (2.0f * s.c + 3.0f * u * s.d);
+    const float t2 = glm::dot(tangent, tangent);
+    const glm::vec3 forward = t2 > 1e-20f ? tangent * InvSqrt(t2) : SafeNormalize(s.b + s.c + s.d, {0, 0, 1});
+    const glm::vec3 up = PerpendicularUp(forward, s.up0 + (s.up1 - s.up0) * u);
+    const glm::vec3 right = glm::cross(up, forward);
     SplineSample out;
     out.percent = percent;
-    out.position = s.a + u * (s.b + u * (s.c + u * s.d));
-    glm::vec3 tangent = s.b + u * (2.0f * s.c + 3.0f * u * s.d);
-    float t2 = glm::dot(tangent, tangent);
-    out.forward = t2 > 1e-20f ? tangent * InvSqrt(t2) : SafeNormalize(s.b + s.c + s.d, {0, 0, 1});
-    out.up = PerpendicularUp(out.forward, s.up0 + (s.up1 - s.up0) * u);
-    out.right = glm::cross(out.up, out.forward);
+    out.position = position;
+    out.forward = forward;
+    out.up = up;
+    out.right = right;
     out.size = s.size0 + (s.size1 - s.size0) * u;
     // Columns right, up, forward: the rotation taking +X, +Y, +Z onto the path's frame.
-    if (withRotation) out.rotation = BasisToQuat(out.right, out.up, out.forward);
+    if (withRotation) out.rotation = BasisToQuat(right, up, forward);
     return out;
 }
 
