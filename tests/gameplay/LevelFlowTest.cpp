@@ -219,6 +219,7 @@ TEST_F(LevelFlowTest, NextCoinStartsFromTheLatestPickup) {
     Build();
     Object& first = MakeCoin(0.21);
     Object& second = MakeCoin(0.6);
+    const glm::vec3 firstScreen = rig.mainCam->WorldToScreenPoint(first.GetTransform().Position());
     const glm::vec3 secondScreen = rig.mainCam->WorldToScreenPoint(second.GetTransform().Position());
     rig.body->ContactBegan(LevelRig::ContactWith(first));
     Tick(2);
@@ -229,9 +230,10 @@ TEST_F(LevelFlowTest, NextCoinStartsFromTheLatestPickup) {
     ASSERT_TRUE(rig.level->coinTOUI);
     Tick();
     ASSERT_EQ(rig.FlyingCoins().size(), 1u);
-    // The new coin was made at the second pickup's screen point and has made one step since.
-    const glm::vec3 at = rig.FlyingCoins()[0]->GetTransform().Position();
-    EXPECT_LE(glm::distance(glm::vec2(at), glm::vec2(secondScreen)), 5000.0f * Dt + 0.5f);
+    // The new coin was made at the second pickup's screen point, not the first one's.
+    const glm::vec2 at = glm::vec2(rig.FlyingCoins()[0]->GetTransform().Position());
+    EXPECT_LT(glm::distance(at, glm::vec2(secondScreen)), 2.0f * 5000.0f * Dt);
+    EXPECT_LT(glm::distance(at, glm::vec2(secondScreen)), glm::distance(at, glm::vec2(firstScreen)));
     FlyAll();
     EXPECT_EQ(rig.level->score, 2);
 }

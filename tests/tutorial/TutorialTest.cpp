@@ -20,6 +20,20 @@ using Input = LevelManager::InputState;
 
 constexpr float Dt = 0.02f;
 
+// Sets the tutorial's prompt objects as a scene file would, through its scene fields.
+struct PromptFields {
+    Object *hand, *circle, *panel, *releasePanel;
+    template <class F>
+    void operator()(std::string_view name, F& field) {
+        if constexpr (std::is_same_v<F, Platform::Ref<Object>>) {
+            if (name == "hand") field = hand;
+            if (name == "circle") field = circle;
+            if (name == "panel") field = panel;
+            if (name == "releasePanel") field = releasePanel;
+        }
+    }
+};
+
 class TutorialTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,18 +56,7 @@ protected:
             panel = &w.CreateObject("Panel", &canvasObject.GetTransform());
             releasePanel = &w.CreateObject("ReleasePanel", &canvasObject.GetTransform());
             for (Object* o : {hand, circle, panel, releasePanel}) o->SetActive(false);
-            struct Fields {
-                Object *hand, *circle, *panel, *releasePanel;
-                template <class F>
-                void operator()(std::string_view name, F& field) {
-                    if constexpr (std::is_same_v<F, Platform::Ref<Object>>) {
-                        if (name == "hand") field = hand;
-                        if (name == "circle") field = circle;
-                        if (name == "panel") field = panel;
-                        if (name == "releasePanel") field = releasePanel;
-                    }
-                }
-            } fields{hand, circle, panel, releasePanel};
+            PromptFields fields{hand, circle, panel, releasePanel};
             tutorial->Reflect(fields);  // the prompt objects are scene values
         };
         rig = BuildLevel(world, o);
@@ -160,10 +163,10 @@ TEST(WaitForSecondsRT, CountsRealTimeAndIsReArmedInPlace) {
     World world;
     world.SetTimeScale(0.0f);
     WaitForSecondsRT wait(1.0f);
-    world.Tick(0.25f);
+    world.Tick(0.1f);
     EXPECT_TRUE(wait.KeepWaiting());
-    EXPECT_FLOAT_EQ(wait.m_Time, 0.75f);
-    EXPECT_EQ(&wait.NewTime(0.3f), &wait);
+    EXPECT_FLOAT_EQ(wait.m_Time, 0.9f);
+    EXPECT_EQ(&wait.NewTime(0.15f), &wait);
     EXPECT_TRUE(wait.KeepWaiting());
     EXPECT_FALSE(wait.KeepWaiting());
 }
