@@ -9,8 +9,8 @@ namespace Platform {
 
 class RenderSettings : public Component {
 public:
-    glm::vec4 skyColor{0.62f, 0.68f, 0.78f, 1.0f};
-    glm::vec4 groundColor{0.32f, 0.30f, 0.28f, 1.0f};
+    glm::vec4 skyColor{0.50f, 0.55f, 0.65f, 1.0f};
+    glm::vec4 groundColor{0.28f, 0.26f, 0.24f, 1.0f};
     bool fog = true;
     glm::vec4 fogColor{0.55f, 0.75f, 0.95f, 1.0f};
     float fogStart = 30.0f;
