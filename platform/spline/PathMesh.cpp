@@ -160,6 +160,7 @@ void PathMesh::Rebuild() {
 
     const double span = _clipTo - _clipFrom;
     if (!p || !p->IsValid() || !(span > 0.0)) {
+        if (!_mesh.indices.empty() || !_mesh.vertices.empty()) ++_indexVersion;
         _mesh.Clear();
         _topology.clear();
         return;
@@ -323,6 +324,7 @@ void PathMesh::Rebuild() {
         if (capEnd) fan(true, lastCenter, lastForward, lastColor, lastRadius);
     }
     if (!sameTopology) {
+        ++_indexVersion;
         _mesh.indices = std::move(indices);
         _topology = std::move(topology);
     }

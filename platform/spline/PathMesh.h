@@ -165,6 +165,9 @@ public:
 
     const MeshData& Mesh() const { return _mesh; }
     uint64_t MeshVersion() const { return _meshVersion; }
+    // Goes up only when the index list (and so the vertex count) changed: between two such
+    // changes an upload can overwrite the vertex buffer in place and keep the index buffer.
+    uint64_t IndexVersion() const { return _indexVersion; }
     bool NeedsRebuild() const;
     // Rebuilds if something changed; returns whether it did. Step 9 calls it.
     bool RebuildIfNeeded();
@@ -204,6 +207,7 @@ private:
     double _clipTo = 1.0;
     MeshData _mesh;
     uint64_t _meshVersion = 0;
+    uint64_t _indexVersion = 0;
     bool _built = false;
     Inputs _last;
     const SplinePath* _lastPath = nullptr;

@@ -192,11 +192,18 @@ TEST(PathMesh, RebuildsOnlyWhenSomethingChanged) {
     arm.mesh->sizeKeys.push_back({});
     arm.world.Tick(0.02f);
     uint64_t v = arm.mesh->MeshVersion();
+    const uint64_t indices = arm.mesh->IndexVersion();
     for (int i = 0; i < 3; ++i) arm.world.Tick(0.02f);
     EXPECT_EQ(arm.mesh->MeshVersion(), v);
     arm.mesh->SizeKey(0).size = 0.5f;  // written through the reference
     arm.world.Tick(0.02f);
     EXPECT_EQ(arm.mesh->MeshVersion(), v + 1);
+    EXPECT_EQ(arm.mesh->IndexVersion(), indices);  // same rings and sides: vertices only
+    arm.mesh->Channel(0).rings = 50;
+    arm.world.Tick(0.02f);
+    EXPECT_EQ(arm.mesh->IndexVersion(), indices + 1);
+    EXPECT_EQ(arm.mesh->Mesh().TriangleCount(), 49u * 8u * 2u);
+    ++v;
     arm.mesh->SetClipTo(1.0);  // same value: nothing to do
     arm.world.Tick(0.02f);
     EXPECT_EQ(arm.mesh->MeshVersion(), v + 1);
