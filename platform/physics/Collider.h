@@ -4,9 +4,10 @@
 // A collider belongs to the nearest Rigidbody on its own object or an ancestor; without one it
 // is static. The component's enabled flag (and its object's active flag) decide whether it is in
 // the physics world: a disabled collider touches nothing and reports nothing. Changes to the
-// fields, the flag or the owning body are taken at the start of the next fixed step. Moving a
-// collider's object relative to its body after the body was built is not followed (rebuild by
-// toggling the collider); moving a static collider's object is.
+// fields, the flag, the owning body, or the scale of the body's (or static object's) own object
+// are taken at the start of the next fixed step; so is moving a static collider's object. A
+// child collider's object moved or scaled relative to its body after the body was built keeps
+// its old place (toggling the collider rebuilds the body); bodies are expected to be rigid.
 #include <glm/vec3.hpp>
 
 #include "platform/core/Component.h"

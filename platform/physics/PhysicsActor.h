@@ -32,11 +32,12 @@ struct PhysicsActor {
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<btCollisionShape> shape;  // the compound, or a small placeholder when hollow
     std::unique_ptr<btRigidBody> rb;
-    bool hollow = false;        // no colliders: simulated, touches nothing
-    glm::vec3 comOffset{0.0f};  // centre of mass relative to the object, in the object's rotation frame
-    int depth = 0;              // hierarchy depth: parents write back before children
-    uint64_t version = 0;       // the object's transform version after the last sync or write-back
-    uint32_t generation = 0;    // bumped whenever rb is rebuilt (joints rebuild with it)
+    bool hollow = false;         // no colliders: simulated, touches nothing
+    glm::vec3 comOffset{0.0f};   // centre of mass relative to the object, in the object's rotation frame
+    int depth = 0;               // hierarchy depth: parents write back before children
+    uint64_t version = 0;        // the object's transform version after the last sync or write-back
+    glm::vec3 builtScale{1.0f};  // the object's scale when the compound was built
+    uint32_t generation = 0;     // bumped whenever rb is rebuilt (joints rebuild with it)
     bool seen = false;
     // Body settings as last applied.
     bool kinematic = false;

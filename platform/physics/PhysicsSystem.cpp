@@ -283,6 +283,15 @@ void PhysicsSystem::Sync(World& world) {
         ColliderShape shape = e.collider->Shape();
         if (active != e.active || !(shape == e.shape)) im.dirty = true;
     }
+    // A scaled object needs its shapes rebuilt; only objects that moved can have been scaled.
+    for (auto& [key, actor] : _actors) {
+        const Transform& t = actor->object->GetTransform();
+        if (t.Version() != actor->version && t.LossyScale() != actor->builtScale) {
+            actor->shapes.clear();  // so that Regroup rebuilds it
+            actor->colliders.clear();
+            im.dirty = true;
+        }
+    }
     if (im.dirty) Regroup();
 
     if (_layersChanged) {
@@ -553,7 +562,7 @@ void PhysicsSystem::Regroup() {
         }
         a.objectRef.Reset(a.object);
         a.attachedRef.Reset(a.attachedBody);
-        bool same = !fresh && a.colliders.size() == entries.size();
+        bool same = !fresh && a.colliders.size() == entries.size() && a.shapes.size() == entries.size();
         for (size_t i = 0; same && i < entries.size(); ++i)
             same = a.colliders[i] == entries[i]->collider && a.shapes[i] == entries[i]->shape;
         if (same) continue;
@@ -570,6 +579,7 @@ void PhysicsSystem::Regroup() {
         const glm::vec3 p = t.Position();
         const glm::quat q = t.Rotation();
         const glm::quat qi = glm::inverse(q);
+        a.builtScale = t.LossyScale();
 
         a.colliders.clear();
         a.colliderObjects.clear();
