@@ -49,13 +49,22 @@ void SetAttributes(const GraphicsOptions& o, int samples) {
 }
 
 // The GL driver (libEGL, Mesa's DRI/gallium driver, LLVM) is loaded when the first context is
-// made and unloaded again when the last window goes. Pinning every library loaded by then keeps
-// it mapped for the whole process: reopening a window (every render test does) skips reloading
-// the driver, and the sanitizer can still name the driver's own allocations at exit instead of
-// reporting frames in an unknown module.
+// made and unloaded again when the last window goes. Pinning the driver's libraries keeps them
+// mapped for the whole process: reopening a window (every render test does) skips reloading
+// them, and the sanitizer can still name the driver's own allocations at exit instead of
+// reporting frames in an unknown module. Only the GL stack is pinned, nothing else.
 int PinLoadedLibrary(dl_phdr_info* info, size_t, void*) {
-    if (info->dlpi_name && info->dlpi_name[0])
-        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    const char* name = info->dlpi_name;
+    if (!name || !name[0]) return 0;
+    const char* file = std::strrchr(name, '/');
+    file = file ? file + 1 : name;
+    static const char* const driver[] = {"libEGL",  "libGLX", "libGLdispatch", "libglapi",   "libgallium",
+                                         "libLLVM", "libgbm", "libdrm",        "swrast_dri", "_dri.so"};
+    for (const char* d : driver)
+        if (std::strstr(file, d)) {
+            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+        }
     return 0;
 }
 
