@@ -32,6 +32,14 @@ Renderer& ArmRenderer(const PathMesh& arm) {
     if (!renderer->material) throw MissingReference("The arm " + arm.GetObject().Path() + " has no material");
     return *renderer;
 }
+// Materials are shared, with the content cache too: painting the scene's one would tint every
+// other user of it, and a level won mid-stretch would hand the next level a pulsed colour as its
+// base. So each arm paints a copy of its own, made here once. An arm without a renderer is left
+// for the first colour write to report.
+void OwnMaterial(const PathMesh& arm) {
+    Renderer* renderer = arm.GetObject().GetComponent<Renderer>();
+    if (renderer && renderer->material) renderer->material = std::make_shared<Material>(*renderer->material);
+}
 }  // namespace
 
 glm::vec4 PlayerManager::ArmColor(const PathMesh& arm) {
@@ -44,9 +52,11 @@ void PlayerManager::SetArmColor(PathMesh& arm, const glm::vec4& color) {
 
 void PlayerManager::Created() {
     Instance = this;
+    OwnMaterial(*rightArm);
     baseColor = ArmColor(*rightArm);
     rightArm->ColorKey(1).centerStart = 0.0;
     leftArm->ColorKey(1).centerStart = 0.0;
+    OwnMaterial(*leftArm);
     // Both arms stay invisible until the first press.
     rightArm->SetClipRange(0.0, 0.0);
     leftArm->SetClipRange(0.0, 0.0);

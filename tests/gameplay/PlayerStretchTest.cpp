@@ -170,15 +170,23 @@ TEST(PlayerStretch, ShortStretchesPulseSlowlyAndLongOnesFastInSizeAndColour) {
     }
 }
 
-TEST(PlayerStretch, ReleasingRestoresTheBaseColourOnBothArms) {
+TEST(PlayerStretch, ReleasingRestoresTheBaseColourOnBothArmsAndTheScenesMaterialIsNeverPainted) {
     World world;
     PlayerLevel l(world);
     l.StartPlaying();
     l.Press();
     l.Tick(20);
-    ASSERT_NE(PlayerRig::Color(*l.rig.rightMaterial), l.player->baseColor);
+    ASSERT_NE(PlayerRig::Color(*l.rig.MaterialOf(PlayerRig::Right)), l.player->baseColor);
     l.Release();
     l.Tick();
+    EXPECT_EQ(PlayerRig::Color(*l.rig.MaterialOf(PlayerRig::Right)), l.player->baseColor);
+    EXPECT_EQ(PlayerRig::Color(*l.rig.MaterialOf(PlayerRig::Left)), l.player->baseColor);
+
+    // Another level holding the scene's material sees its colour untouched by the pulse.
+    l.Press();
+    l.Tick(20);
+    EXPECT_NE(l.rig.MaterialOf(PlayerRig::Right), l.rig.rightMaterial.get());
+    EXPECT_NE(l.rig.MaterialOf(PlayerRig::Left), l.rig.leftMaterial.get());
     EXPECT_EQ(PlayerRig::Color(*l.rig.rightMaterial), l.player->baseColor);
     EXPECT_EQ(PlayerRig::Color(*l.rig.leftMaterial), l.player->baseColor);
 }

@@ -55,6 +55,10 @@ PathMesh& MakeArm(World& world, const char* name, SplinePath& path, const std::s
 
 }  // namespace
 
+Material* PlayerRig::MaterialOf(Side s) const {
+    return Arm(s)->GetObject().GetComponent<Renderer>()->material.get();
+}
+
 glm::vec4 PlayerRig::Color(const Material& material) {
     return material.GetColor(Shader::PropertyToID("_Color"));
 }

@@ -55,6 +55,7 @@ struct PlayerRig {
     Platform::Object* leftHand = nullptr;
     Platform::Object* spine = nullptr;
     Platform::Animator* animator = nullptr;
+    // The materials the scene gave the arms (the player paints copies of its own).
     std::shared_ptr<Platform::Material> rightMaterial;
     std::shared_ptr<Platform::Material> leftMaterial;
     PlayerManager* player = nullptr;
@@ -64,7 +65,8 @@ struct PlayerRig {
     Platform::PathMesh* Arm(Side s) const { return s == Right ? rightArm : leftArm; }
     Platform::SplineProjector* Projector(Side s) const { return s == Right ? rightSP : leftSP; }
     Platform::SplineFollower* End(Side s) const { return s == Right ? rightEnd : leftEnd; }
-    Platform::Material* MaterialOf(Side s) const { return (s == Right ? rightMaterial : leftMaterial).get(); }
+    // The material the arm's renderer draws with now.
+    Platform::Material* MaterialOf(Side s) const;
 
     // The arm's material colour ("_Color").
     static glm::vec4 Color(const Platform::Material& material);
