@@ -38,7 +38,14 @@ struct RefRequest {
             return {Kind::Transform, std::type_index(typeid(T)), "Transform", nullptr};
         else
             return {Kind::Component, std::type_index(typeid(T)), DemangledTypeName(typeid(T)),
-                    [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }};
+                    [](const Component& c) {
+                        if constexpr (std::is_same_v<T, Component>) {
+                            (void)c;
+                            return true;
+                        } else {
+                            return dynamic_cast<const T*>(&c) != nullptr;
+                        }
+                    }};
     }
 };
 
