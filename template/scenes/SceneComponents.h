@@ -5,4 +5,8 @@ namespace Tarnwell::Template {
 // that the surviving loader can be copied and named like any scene component).
 void RegisterTemplateSceneComponents();
 
+// The template's three start-up registrations (RegisterStartup) with the scene catalogue's
+// SceneHelper.Init as the third one, after the first scene has loaded. The game calls this once.
+void RegisterTemplateStartupWithScenes();
+
 }  // namespace Tarnwell::Template

@@ -2,7 +2,9 @@
 // bookkeeping that records a won tutorial scene.
 #include <stdexcept>
 
+#include "platform/core/Startup.h"
 #include "template/DataHelper.h"
+#include "template/scenes/SceneComponents.h"
 #include "tests/template/scenes/LevelLoadFixture.h"
 
 namespace Tarnwell::Template::Tests {
@@ -90,6 +92,27 @@ TEST_F(SceneCatalogue, OnlyAWonTutorialIsRecordedAndSaved) {
         }
         EXPECT_EQ(Platform::Files::Exists(SavePath()), c.recorded);
     }
+}
+
+TEST_F(SceneCatalogue, BookkeepingStartsWithTheThirdStartUpRegistration) {
+    WriteContent({T, A}, "", 0);
+    Game::ResetForTests();
+    SceneHelper::ResetForTests();
+    Platform::Startup::Reset();
+    RegisterTemplateStartupWithScenes();
+    Platform::Startup::Run(Platform::StartupMoment::BeforeAnyScene);
+    Platform::Startup::Run(Platform::StartupMoment::AfterCodeLoaded);
+    auto tutorial = SceneHelper::GetSceneDataAt(1);
+    auto end = [&] {
+        Game::LevelData().OnLoaded(tutorial);
+        Game::Start();
+        Game::LevelData().LevelCompleted(GameResult::Win, std::nullopt);
+    };
+    end();  // before the first scene: nobody keeps the books yet
+    EXPECT_TRUE(DataHelper::Data().playedTutorialScenes.empty());
+    Platform::Startup::Run(Platform::StartupMoment::AfterFirstScene);
+    end();
+    EXPECT_EQ(DataHelper::Data().playedTutorialScenes.size(), 1u);
 }
 
 TEST(SceneRecords, EqualityAndHashingFollowTheirOwnRules) {
