@@ -210,3 +210,29 @@ TEST(PlayerFinish, TheTutorialFinishesAtTheLineOnceTheArmsAreInWithoutAFinalPhas
     EXPECT_EQ(l.rig.rightArm->GetObject().Tag(), "PlayerArm");
     EXPECT_EQ(l.rig.rightHand->GetTransform().LocalScale(), glm::vec3(1.0f));
 }
+
+TEST(PlayerFinish, TheEndOfTheArmPathCountsAsFullReachInTheFinalPunch) {
+    World world;
+    PlayerLevelOptions options = NearTheFinish();
+    options.rig.startPercent = 0.955;
+    options.finishPercent = 0.96;
+    options.lastStretchPercent = 0.9999;
+    PlayerLevel l(world, options);
+    PlayerManager& p = *l.player;
+    l.StartPlaying();
+    PlayToTheFinish(l);
+    ASSERT_EQ(l.level->levelState, State::Hitting);
+    l.Press();
+    l.Tick(50);  // 1 s at 3.5: 3.5 units of stretch, a boost of 0.0175 of the arm path
+    l.Release();
+    l.Tick();
+    ASSERT_GT(p.stretchLevel, 1.0f);
+    ASSERT_FALSE(p.last);  // short of the last-stretch mark: the release was the finger's
+
+    for (int i = 0; i < 1000 && p.time >= 3.0f; ++i) l.Tick();
+    ASSERT_LT(p.time, 3.0f);  // the hold has begun
+    EXPECT_EQ(l.rig.rightArm->ClipTo(), 1.0);
+    for (int i = 0; i < 1000 && l.level->levelState == State::Hitting; ++i) l.Tick();
+    EXPECT_EQ(l.level->levelState, State::Finished);
+    EXPECT_TRUE(p.go);
+}
