@@ -44,6 +44,16 @@ public:
     float crossFadeDuration = 0.25f;  // seconds; 0 switches at once
     float speed = 1.0f;               // scales every state's playback
 
+    Animator() = default;
+    // A copy takes the tuning fields only and starts from scratch on its own bones.
+    Animator(const Animator& o)
+        : Component(o),
+          stateParameter(o.stateParameter),
+          states(o.states),
+          crossFadeDuration(o.crossFadeDuration),
+          speed(o.speed) {}
+    Animator& operator=(const Animator&) = delete;
+
     template <class V>
     void Reflect(V& v) {
         v("stateParameter", stateParameter);

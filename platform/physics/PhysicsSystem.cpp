@@ -570,8 +570,11 @@ void PhysicsSystem::Regroup() {
         // (Re)build the compound. A body keeps its velocity across a rebuild.
         glm::vec3 velocity(0.0f), angular(0.0f);
         if (a.rb) {
-            velocity = ToGlm(a.rb->getLinearVelocity());
-            angular = ToGlm(a.rb->getAngularVelocity());
+            // Only a simulated body's velocity is its own; a kinematic one's is its last move.
+            if (a.kind == PhysicsActor::Kind::Body && !a.kinematic) {
+                velocity = ToGlm(a.rb->getLinearVelocity());
+                angular = ToGlm(a.rb->getAngularVelocity());
+            }
             im.DropJointsOf(&a);
             im.world.removeRigidBody(a.rb.get());
         }

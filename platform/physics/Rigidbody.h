@@ -52,6 +52,18 @@ public:
     bool isKinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
+    Rigidbody() = default;
+    // A copy takes the tuning fields only: it is a new body, not a second view of this one.
+    Rigidbody(const Rigidbody& o)
+        : Component(o),
+          mass(o.mass),
+          drag(o.drag),
+          angularDrag(o.angularDrag),
+          useGravity(o.useGravity),
+          isKinematic(o.isKinematic),
+          constraints(o.constraints) {}
+    Rigidbody& operator=(const Rigidbody&) = delete;
+
     template <class V>
     void Reflect(V& v) {
         v("mass", mass);

@@ -137,3 +137,37 @@ TEST(Rigidbody, CentreOfMassIsTheCollidersCentre) {
     Frames(world, 1);
     EXPECT_NEAR(o.GetComponent<Rigidbody>()->WorldCenterOfMass().y, 1.5f, 1e-5f);
 }
+
+TEST(Rigidbody, PunchReleasesAnAnimatedLimbWithOnlyTheExplosionsPush) {
+    // An enemy's limb is kinematic with its collider off while animated; the punch (a contact
+    // report on the enemy's box) hands it to physics, switches its collider on and blows it away.
+    // The animation's last move must not become the limb's velocity.
+    struct Punch : Component {
+        Rigidbody* limb = nullptr;
+        void ContactBegan(const Contact&) override {
+            limb->isKinematic = false;
+            limb->GetObject().GetComponent<BoxCollider>()->SetEnabled(true);
+            limb->AddExplosionForce(10.0f, limb->GetTransform().Position() - glm::vec3(1, 0, 0), 5.0f, 0.0f,
+                                    ForceMode::Impulse);
+        }
+    };
+    World world;
+    PhysicsSystem::Of(world).SetGravity({0, 0, 0});
+    Object& enemy = Box(world, "Enemy", {0, 0, 0});
+    Object& limb = Box(world, "Limb", {0, 3, 0}, glm::vec3(0.2f), &enemy.GetTransform());
+    Rigidbody& body = Body(limb, true, 2.0f);
+    limb.GetComponent<BoxCollider>()->SetEnabled(false);
+    Object& fist = Box(world, "Fist", {-5, 0, 0});
+    Body(fist, true);
+    fist.AddComponent<Punch>().limb = &body;
+    for (int i = 0; i < 5; ++i) {
+        limb.GetTransform().SetLocalPosition({0, 3, i * 1.0f});      // animated: 60 m/s along z
+        if (i == 4) fist.GetTransform().SetPosition({-0.9f, 0, 0});  // the punch lands mid-stride
+        Frames(world, 1);
+    }
+    Frames(world, 3);
+    // 10 × (1 − 1/5) = 8 of momentum on 2 kg, straight away from the centre along x.
+    EXPECT_NEAR(body.Velocity().x, 4.0f, 1e-3f);
+    EXPECT_NEAR(body.Velocity().z, 0.0f, 1e-3f);
+    EXPECT_NEAR(body.Velocity().y, 0.0f, 1e-3f);
+}
