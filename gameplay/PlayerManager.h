@@ -9,8 +9,8 @@
 // numbers, the stretch shake and every phase test. Percents along paths are doubles; the
 // gameplay numbers are floats, so the conversions below happen where the game always did them.
 //
-// The component must be the last one made in the character's creation batch: Created reads the
-// follower, the animator and the right arm's material, so those must already be there.
+// Created reads the character's follower, its animator and the arms' materials, so the component
+// is made with the rest of the character in one creation batch (as scene loads do) or after it.
 #include <cstdint>
 #include <glm/vec4.hpp>
 
@@ -48,8 +48,9 @@ public:
     bool bumped = false;      // set by the body's contact, cleared when the bump is over
     bool tutorial = false;    // set by the tutorial: a lift does not end the stretch there
 
-    // Internal state of the punch and the bump. Only this component writes it; it is public so
-    // that tests (and a debugging overlay) can read it.
+    // last, once, go, time, value, oldPercent, splineRotation and baseColor are the component's
+    // own state of the punch and the bump: only it writes them. They are public so that tests
+    // (and a debugging overlay) can read them.
     bool last = false;  // the final punch is forced
     bool once = true;   // the last-stretch mark has not been passed yet
     bool go = false;    // the final punch has been held at full reach long enough
