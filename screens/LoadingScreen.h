@@ -1,23 +1,20 @@
 #pragma once
 // The loading scene's progress display: a bar and a label that follow SceneHandler's
 // LoadingProgress while the component is enabled.
-//
-// `slider` is any registered component with a float field "value" (0 to 1) and `text` any
-// registered component with a string field "text"; both are set through their scene fields, so
-// the display does not depend on one UI toolkit.
 #include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/io/Json.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 namespace Tarnwell::Template {
 
 class LoadingScreen : public Platform::Component {
 public:
-    Platform::Ref<Platform::Component> slider;
-    Platform::Ref<Platform::Component> text;
+    Platform::Ref<Platform::Slider> slider;  // the bar, 0 to 1
+    Platform::Ref<Platform::Text> text;      // "<loadingText><percent>%"
     std::string loadingText = "Loading...";
 
     template <class V>
@@ -33,10 +30,6 @@ public:
 
 private:
     void OnProgressChanged(int32_t progress);
-    bool SetField(const Platform::Ref<Platform::Component>& target, const char* field,
-                  const nlohmann::json& value);
-
-    bool _reported = false;  // a bad target is logged once, not on every report
 };
 
 }  // namespace Tarnwell::Template

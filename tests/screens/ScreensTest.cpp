@@ -15,26 +15,9 @@
 namespace Tarnwell::Template::Tests {
 namespace {
 
-struct TestSlider : Platform::Component {
-    float value = -1.0f;
-    template <class V>
-    void Reflect(V& v) {
-        v("value", value);
-    }
-};
-struct TestLabel : Platform::Component {
-    std::string text;
-    template <class V>
-    void Reflect(V& v) {
-        v("text", text);
-    }
-};
-
 class Screens : public LevelLoadFixture {
 protected:
     void SetUp() override {
-        Platform::ComponentRegistry::Register<TestSlider>("TestSlider");
-        Platform::ComponentRegistry::Register<TestLabel>("TestLabel");
         RegisterScreenComponents();
         LevelLoadFixture::SetUp();
     }
@@ -53,8 +36,8 @@ protected:
 
 TEST_F(Screens, LoadingScreenShowsEachReportWhileEnabled) {
     Platform::Object& ui = world->CreateObject("Loading UI");
-    auto& slider = ui.AddComponent<TestSlider>();
-    auto& label = ui.AddComponent<TestLabel>();
+    auto& slider = ui.AddComponent<Platform::Slider>();
+    auto& label = ui.AddComponent<Platform::Text>();
     auto& screen = ui.AddComponent<LoadingScreen>();
     screen.slider.Reset(&slider);
     screen.text.Reset(&label);
@@ -71,7 +54,7 @@ TEST_F(Screens, LoadingScreenShowsEachReportWhileEnabled) {
         screen.loadingText = c.prefix;
         SceneHandler::LoadingProgress().Report(c.progress);
         world->Tick(1.0f / 60.0f);
-        EXPECT_FLOAT_EQ(slider.value, c.value);
+        EXPECT_FLOAT_EQ(slider.Value(), c.value);
         EXPECT_EQ(label.text, c.text);
     }
     screen.SetEnabled(false);
