@@ -146,6 +146,7 @@ struct PhysicsSystem::Impl {
     std::vector<std::unique_ptr<JointEntry>> joints;
     std::vector<PhysicsActor*> bodyOrder;  // body actors, parents first
     std::vector<PhysicsActor*> posed;      // static and trigger actors
+    std::vector<PhysicsActor*> ordered;    // every actor, oldest first
     bool dirty = false;
     uint32_t nextId = 1;
     float stepSeconds = 1.0f / 60.0f;
@@ -297,7 +298,7 @@ void PhysicsSystem::Sync(World& world) {
     if (_layersChanged) {
         // Pairs already found stay in the broadphase; taking every object out and back in drops them.
         _layersChanged = false;
-        for (auto& [key, actor] : _actors) {
+        for (PhysicsActor* actor : im.ordered) {
             short group = actor->rb->getBroadphaseHandle()->m_collisionFilterGroup;
             short mask = actor->rb->getBroadphaseHandle()->m_collisionFilterMask;
             im.world.removeRigidBody(actor->rb.get());
@@ -505,10 +506,22 @@ void PhysicsSystem::Regroup() {
         if (e.active) bodyOn.emplace(&e.body->GetObject(), e.body);
     }
     using Key = std::pair<int, const void*>;
-    std::map<Key, std::vector<Impl::ColliderEntry*>> groups;
+    // Groups in registration order (bodies first), so that Bullet sees the same objects in the
+    // same order on every run: the simulation and the order of contact reports repeat exactly.
+    struct Group {
+        Key key;
+        std::vector<Impl::ColliderEntry*> entries;
+        Rigidbody* attached = nullptr;  // a trigger's body
+    };
+    std::vector<Group> groups;
+    std::map<Key, size_t> groupIndex;
+    auto group = [&](Key key) -> Group& {
+        auto [it, added] = groupIndex.emplace(key, groups.size());
+        if (added) groups.push_back({key, {}, nullptr});
+        return groups[it->second];
+    };
     for (auto& e : im.bodies)
-        if (e.active) groups[{static_cast<int>(PhysicsActor::Kind::Body), e.body}];
-    std::map<Key, Rigidbody*> attached;
+        if (e.active) group({static_cast<int>(PhysicsActor::Kind::Body), e.body});
     for (auto& e : im.colliders) {
         e.active = e.ref.Alive() && e.collider->IsActiveAndEnabled();
         e.shape = e.collider->Shape();
@@ -521,12 +534,13 @@ void PhysicsSystem::Regroup() {
         Key key = e.shape.isTrigger ? Key{static_cast<int>(PhysicsActor::Kind::Trigger), e.collider}
                   : owner           ? Key{static_cast<int>(PhysicsActor::Kind::Body), owner}
                           : Key{static_cast<int>(PhysicsActor::Kind::Static), &e.collider->GetObject()};
-        groups[key].push_back(&e);
-        if (e.shape.isTrigger) attached[key] = owner;
+        Group& g = group(key);
+        g.entries.push_back(&e);
+        if (e.shape.isTrigger) g.attached = owner;
     }
 
     for (auto it = _actors.begin(); it != _actors.end();) {
-        if (groups.count(it->first)) {
+        if (groupIndex.count(it->first)) {
             ++it;
             continue;
         }
@@ -538,7 +552,9 @@ void PhysicsSystem::Regroup() {
         it = _actors.erase(it);
     }
 
-    for (auto& [key, entries] : groups) {
+    for (Group& g : groups) {
+        const Key& key = g.key;
+        auto& entries = g.entries;
         auto& slot = _actors[key];
         bool fresh = !slot;
         if (fresh) {
@@ -554,7 +570,7 @@ void PhysicsSystem::Regroup() {
             a.body->_actor = &a;
         } else if (a.kind == PhysicsActor::Kind::Trigger) {
             a.object = &entries.front()->collider->GetObject();
-            Rigidbody* owner = attached[key];
+            Rigidbody* owner = g.attached;
             a.attachedBody = owner ? &owner->GetObject() : nullptr;
         } else {
             a.object = const_cast<Object*>(static_cast<const Object*>(key.second));
@@ -664,17 +680,19 @@ void PhysicsSystem::Regroup() {
         im.world.addRigidBody(a.rb.get(), 1, -1);
     }
 
-    im.bodyOrder.clear();
-    im.posed.clear();
+    im.ordered.clear();
     for (auto& [key, actor] : _actors) {
         int depth = 0;
         for (const Transform* t = actor->object->GetTransform().Parent(); t; t = t->Parent()) ++depth;
         actor->depth = depth;
-        if (actor->kind == PhysicsActor::Kind::Body)
-            im.bodyOrder.push_back(actor.get());
-        else
-            im.posed.push_back(actor.get());
+        im.ordered.push_back(actor.get());
     }
+    std::sort(im.ordered.begin(), im.ordered.end(),
+              [](const PhysicsActor* x, const PhysicsActor* y) { return x->id < y->id; });
+    im.bodyOrder.clear();
+    im.posed.clear();
+    for (PhysicsActor* a : im.ordered)
+        (a->kind == PhysicsActor::Kind::Body ? im.bodyOrder : im.posed).push_back(a);
     std::stable_sort(im.bodyOrder.begin(), im.bodyOrder.end(),
                      [](const PhysicsActor* x, const PhysicsActor* y) { return x->depth < y->depth; });
 }
@@ -760,7 +778,7 @@ std::vector<DebugLine> PhysicsSystem::ColliderOutlines() const {
     std::vector<DebugLine> lines;
     const glm::vec4 green(0.2f, 1.0f, 0.2f, 1.0f), white(1.0f), blue(0.3f, 0.5f, 1.0f, 1.0f),
         yellow(1.0f, 0.9f, 0.1f, 1.0f);
-    for (auto& [key, actor] : _actors) {
+    for (const PhysicsActor* actor : _impl->ordered) {
         glm::vec4 colour = actor->kind == PhysicsActor::Kind::Trigger  ? yellow
                            : actor->kind == PhysicsActor::Kind::Static ? green
                            : actor->kinematic                          ? blue

@@ -139,3 +139,29 @@ TEST(Ragdoll, SwitchingACollidersOnKeepsTheJointsBindPose) {
     EXPECT_LT(glm::length(onShin - onThigh), 0.05f);
     EXPECT_LT(doll.hips->GetTransform().Position().y, 5.0f);
 }
+
+TEST(Ragdoll, SameSceneSameFramesGiveTheSamePoses) {
+    // Fixed steps make the game repeatable: two worlds built alike (at different addresses)
+    // tumble their ragdolls identically, to the last bit.
+    auto run = [](int padding) {
+        std::vector<std::unique_ptr<char[]>> junk;
+        for (int i = 0; i < padding; ++i) junk.push_back(std::make_unique<char[]>(64 + i * 8));
+        World world;
+        PhysicsSystem::Of(world).SetLayerCollision(kRagdollLayer, kRagdollLayer, false);
+        Box(world, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+        std::vector<Ragdoll> dolls;
+        for (int i = 0; i < 3; ++i) dolls.emplace_back(world, glm::vec3(i * 0.3f, 2.0f + i * 0.8f, 0));
+        for (auto& d : dolls)
+            for (Rigidbody* b : d.bodies) b->isKinematic = false;
+        dolls[1].shin->GetComponent<Rigidbody>()->SetAngularVelocity({10, 3, 0});
+        Frames(world, 90);
+        std::vector<glm::vec3> poses;
+        for (auto& d : dolls)
+            for (Object* o : {d.hips, d.thigh, d.shin}) poses.push_back(o->GetTransform().Position());
+        return poses;
+    };
+    const auto first = run(0);
+    const auto second = run(37);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "part " << i;
+}
