@@ -189,7 +189,7 @@ BENCHMARK(BM_TestSceneFrame)
     ->Unit(benchmark::kMillisecond);
 
 void BM_TwoHundredCoins(benchmark::State& state) {
-    Gl gl;
+    Gl gl(false, state.range(0) == 2);
     if (!gl.world) return state.SkipWithError("no GL context");
     RegisterRenderAssetLoaders();
     World& w = *gl.world;
@@ -208,11 +208,16 @@ void BM_TwoHundredCoins(benchmark::State& state) {
     }
     state.counters["drawCalls"] = gl.render->Stats().drawCalls;
 }
-BENCHMARK(BM_TwoHundredCoins)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoHundredCoins)
+    ->Arg(0)
+    ->Arg(2)
+    ->ArgName("device")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // 1,000 glyphs laid out again every iteration (the text changes) and drawn.
 void BM_ThousandGlyphs(benchmark::State& state) {
-    Gl gl;
+    Gl gl(false, state.range(0) == 2);
     if (!gl.world) return state.SkipWithError("no GL context");
     World& w = *gl.world;
     Object& canvas = w.CreateObject("Canvas");
@@ -240,7 +245,12 @@ void BM_ThousandGlyphs(benchmark::State& state) {
     }
     state.counters["quads"] = ui.QuadCount();
 }
-BENCHMARK(BM_ThousandGlyphs)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandGlyphs)
+    ->Arg(0)
+    ->Arg(2)
+    ->ArgName("device")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

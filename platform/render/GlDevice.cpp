@@ -474,7 +474,7 @@ struct GlDevice::State {
         if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, 1.0f / ShadowSize());
     }
 
-    static int ShadowSize() { return 2048; }
+    static int ShadowSize() { return ShadowMapSize; }
 
     void ApplyShaderState(const Shader& s) {
         if (s.Blend() == BlendMode::Off) {

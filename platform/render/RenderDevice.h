@@ -30,6 +30,9 @@ struct DrawBatch {
     uint32_t count = 0;
 };
 
+// Texels along each side of the directional light's shadow map.
+inline constexpr int ShadowMapSize = 2048;
+
 struct LightingState {
     bool hasLight = false;
     glm::vec3 direction{0.0f, -1.0f, 0.0f};  // where the light travels

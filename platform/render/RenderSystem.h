@@ -39,8 +39,6 @@ public:
 
 class RenderSystem : public EngineSystem {
 public:
-    static constexpr int ShadowMapSize = 2048;
-
     RenderSystem();
     ~RenderSystem() override;
 
