@@ -3,6 +3,7 @@
 //
 //   BM_FramesWhileLoading  the longest main-thread frame while the worker prepares the level
 //   BM_Activation          the frame in which the prepared level replaces the open one
+//   BM_InstantiateOnly     instantiating it into an empty world, without destroying an old level
 //   BM_ReadLevel           the worker's share: read, check, make components (for reference)
 #include <benchmark/benchmark.h>
 
@@ -192,6 +193,25 @@ void BM_Activation(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(objects);
 }
 BENCHMARK(BM_Activation)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// The activation's own share: instantiating the prepared level into an empty world (no old
+// level to destroy first).
+void BM_InstantiateOnly(benchmark::State& state) {
+    Content();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto result = ReadScene("scenes/Big.json");
+        auto world = std::make_unique<World>();
+        state.ResumeTiming();
+        world->BeginCreationBatch();
+        result.blueprint->Instantiate(*world);
+        world->EndCreationBatch();
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InstantiateOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ReadLevel(benchmark::State& state) {
     Content();
