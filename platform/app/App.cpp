@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -106,6 +107,14 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         else input.SetWindowSize(o.width, o.height);
         if (!SetUpReplay(o, input)) return 2;
 
+        // Sound is never required: headless and simulated runs use SDL's silent driver unless the
+        // environment names one (tests capture the mix with the disk driver that way).
+        AudioOptions audio;
+        if ((o.headless || o.noRender) && !std::getenv("SDL_AUDIODRIVER")) audio.device.driver = "dummy";
+        if (o.fixedDt) audio.seed = 1;
+        Audio::Open(audio);
+        Audio::Attach(world);
+
         AppContext context{world, input, o, graphics.get()};
         if (hooks.start && !hooks.start(context)) return 1;
 
@@ -119,11 +128,14 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             while (graphics && (paused ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e))) {
                 if (e.type == SDL_QUIT) Application::Quit();
                 if (e.type == SDL_APP_WILLENTERBACKGROUND ||
-                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED))
+                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
                     paused = true;
+                    Audio::SetPaused(true);
+                }
                 if (e.type == SDL_APP_DIDENTERFOREGROUND ||
                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
                     paused = false;
+                    Audio::SetPaused(false);
                     last = Clock::now();  // no jump in game time for the pause
                 }
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -175,6 +187,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         }
         if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
     }
+    Audio::Close();
     graphics.reset();
     Log::CloseFile();
     return exitCode;
