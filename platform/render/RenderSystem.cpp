@@ -175,6 +175,11 @@ void RenderSystem::Step(World& world) {
     const Light* light = world.FindFirst<Light>();
     const RenderSettings* settings = world.FindFirst<RenderSettings>();
     float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
+    if (cameras.empty()) {
+        // Nothing clears the screen otherwise: the UI would draw over the last frame's leftovers.
+        _pass = CameraPass{};
+        _device->DrawCamera(_pass, _screen);
+    }
 
     for (Camera* camera : cameras) {
         std::vector<Component*> filters;
