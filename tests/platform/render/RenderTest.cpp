@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <thread>
 
 #include "platform/core/Object.h"
 #include "platform/io/Assets.h"
@@ -13,6 +14,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "tests/platform/render/GlTestContext.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Platform;
 using namespace RenderTest;
@@ -259,6 +261,28 @@ void main() { o_Color = vec4(1.0 - texture(u_MainTex, v_UV).rgb, 1.0); }
     LogCapture log;
     PixelImage passed = ctx->Frame();
     EXPECT_TRUE(Near(At(passed, 80, 60), {255, 127, 0, 255}, 3)) << Str(At(passed, 80, 60));
+}
+
+// Assets decoded on a worker thread (as scene loads do) hold no GL objects yet; the main thread
+// creates them at the first draw.
+TEST_P(RenderGl, AssetsDecodedOnAWorkerDrawOnTheMainThread) {
+    std::shared_ptr<Material> material;
+    std::shared_ptr<Mesh> mesh;
+    std::string error;
+    std::thread worker([&] {
+        std::string text = TestSupport::ReadFile(TestSupport::SourceRoot() + "/content/materials/Unlit.json");
+        material = Material::FromJson(text, "materials/Unlit.json", error);
+        mesh = Mesh::FromJson(R"({"primitive": "sphere", "radius": 1})", "meshes/ball.json", error);
+    });
+    worker.join();
+    ASSERT_TRUE(material && mesh) << error;
+    material->SetColor("_Color", {0, 1, 1, 1});
+    Object& o = ctx->world->CreateObject("Ball");
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.mesh = mesh;
+    r.material = material;
+    PixelImage img = ctx->Frame();
+    EXPECT_TRUE(Near(At(img, 80, 60), {0, 255, 255, 255})) << Str(At(img, 80, 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, RenderGl, ::testing::Values(false, true),
