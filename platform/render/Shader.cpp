@@ -77,7 +77,11 @@ int Shader::PropertyToID(std::string_view name) {
 std::string Shader::PropertyName(int id) {
     PropertyTable& t = Table();
     std::lock_guard lock(t.mutex);
-    if (id < 1 || id > static_cast<int>(t.names.size())) return "#" + std::to_string(id);
+    if (id < 1 || id > static_cast<int>(t.names.size())) {
+        std::string unknown(1, '#');  // built in two steps: g++ 12 warns falsely on "#" + string at -O2
+        unknown += std::to_string(id);
+        return unknown;
+    }
     return t.names[static_cast<size_t>(id - 1)];
 }
 
