@@ -75,7 +75,8 @@ public:
         if (!other) return false;
         if (other == this) return true;
         if (typeid(*other) != typeid(*this)) return false;
-        return Equals(static_cast<const SceneData*>(other));
+        // Checked, not static: the optimiser otherwise warns about reading a base as a SceneData.
+        return Equals(dynamic_cast<const SceneData*>(other));
     }
     int32_t GetHashCode() const override {
         return static_cast<int32_t>(TextHash(Guid) * 397u) ^ static_cast<int32_t>(SceneType);
