@@ -2,18 +2,51 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/core/Log.h"
+#include "platform/core/Startup.h"
 #include "platform/io/DataDirectory.h"
-#include "platform/render/Camera.h"
+#include "platform/io/Resources.h"
+#include "platform/scene/ContentError.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/ValidateContent.h"
+#include "template/Game.h"
+#include "template/scenes/SceneComponents.h"
+#include "template/scenes/SceneHandler.h"
 
 namespace Punchrun {
+namespace {
+
+// What one run of the game keeps between its start and its end.
+struct RunState {
+    std::shared_ptr<Platform::SceneLoadOperation> firstScene;
+    bool firstSceneSeen = false;
+    int levelsWon = 0;
+    Platform::Subscription wins;
+};
+
+RunState& Run() {
+    static RunState state;
+    return state;
+}
+
+}  // namespace
 
 std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
     if (o.exportAnalytics) {
         if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
         return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
+    }
+    if (o.validateContent) {
+        RegisterAllComponents();
+        const std::string root = Platform::Resources::ContentRoot();
+        auto errors = Platform::ValidateContent(root);
+        for (const auto& line : Platform::ErrorTexts(errors)) std::cout << line << "\n";
+        if (errors.empty()) std::cout << "content: no errors in " << root << "\n";
+        return errors.empty() ? 0 : 1;
     }
     return std::nullopt;
 }
@@ -24,21 +57,61 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& o) {
         return 2;
     };
     if (o.autoplay) return refuse("--autoplay", "the built-in player comes with the game's levels");
-    if (o.levels) return refuse("--levels", "it counts won levels, which come with the game's levels");
-    if (o.level) return refuse("--level", "it needs the level catalogue and the loading scene");
-    if (o.validateContent) return refuse("--validate-content", "it needs the scene loader");
-    if (o.physicsDebug) return refuse("--physics-debug", "it needs the physics world");
+    if (o.physicsDebug) return refuse("--physics-debug", "the collider outline overlay is not drawn yet");
     return std::nullopt;
 }
 
 bool StartGame(Platform::AppContext& app) {
-    // An empty scene with a camera until the game's scenes are wired in.
-    Platform::Object& camera = app.world.CreateObject("Main Camera");
-    camera.SetTag("MainCamera");
-    camera.AddComponent<Platform::Camera>();
+    RegisterAllComponents();
+    Platform::Startup::Reset();
+    Tarnwell::Template::RegisterTemplateStartupWithScenes();
+    Platform::Startup::Run(Platform::StartupMoment::BeforeAnyScene);
+    Platform::Startup::Run(Platform::StartupMoment::AfterCodeLoaded);
+
+    RunState& run = Run();
+    run = RunState{};
+    if (app.options.levels) {
+        run.wins = Tarnwell::Template::Game::LevelData().StateChanged.Subscribe(
+            [](Tarnwell::Template::LevelState state, Tarnwell::Template::LevelData& data) {
+                if (state == Tarnwell::Template::LevelState::Ended && data.Result() == Tarnwell::Template::GameResult::Win)
+                    ++Run().levelsWon;
+            });
+    }
+
+    if (app.options.level) {
+        // A development shortcut: straight into level N through the loading scene; the saved
+        // progress is not touched.
+        Tarnwell::Template::SceneHandler::LoadLevel(*app.options.level, true);
+        return true;
+    }
+    const auto& scenes = Platform::SceneManager::Lists().scenes;
+    if (scenes.empty()) {
+        std::fprintf(stderr, "punchrun: the build list content/scenes.json names no scene to start from\n");
+        return false;
+    }
+    run.firstScene = Platform::SceneManager::LoadSceneAsync(app.world, scenes.front().name);
+    if (!run.firstScene) {
+        std::fprintf(stderr, "punchrun: cannot load the first scene '%s'\n", scenes.front().name.c_str());
+        return false;
+    }
     return true;
 }
 
-bool GameDone(Platform::AppContext&) { return false; }
+std::optional<int> GameDone(Platform::AppContext& app) {
+    RunState& run = Run();
+    if (run.firstScene && !run.firstSceneSeen) {
+        if (run.firstScene->Failed()) {
+            std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",
+                         run.firstScene->SceneName().c_str(), run.firstScene->Error().c_str());
+            return 1;
+        }
+        if (run.firstScene->IsDone()) {
+            run.firstSceneSeen = true;
+            Platform::Startup::Run(Platform::StartupMoment::AfterFirstScene);
+        }
+    }
+    if (app.options.levels && run.levelsWon >= *app.options.levels) return 0;
+    return std::nullopt;
+}
 
 }  // namespace Punchrun

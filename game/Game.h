@@ -13,7 +13,7 @@ std::optional<int> RunToolFlags(const Platform::AppOptions& options);
 std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& options);
 // Sets up the engine systems and opens the first scene.
 bool StartGame(Platform::AppContext& app);
-// True once the run has done what the flags asked (e.g. --levels N won).
-bool GameDone(Platform::AppContext& app);
+// An exit code once the run has done what the flags asked (e.g. --levels N won) or cannot go on.
+std::optional<int> GameDone(Platform::AppContext& app);
 
 }  // namespace Punchrun

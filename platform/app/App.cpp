@@ -177,7 +177,11 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             }
             if (graphics) graphics->Swap();
             if (lastFrame) break;
-            if (hooks.done && hooks.done(context)) break;
+            if (hooks.done)
+                if (auto code = hooks.done(context)) {
+                    exitCode = *code;
+                    break;
+                }
 
             if (graphics && !o.fixedDt && Application::TargetFrameRate() > 0) {
                 auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());

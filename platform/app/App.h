@@ -8,6 +8,7 @@
 // loop pauses while the window is minimised or the app is in the background, and resumes
 // without a jump in time.
 #include <functional>
+#include <optional>
 
 #include "platform/app/CommandLine.h"
 #include "platform/core/World.h"
@@ -27,8 +28,8 @@ struct AppContext {
 struct AppHooks {
     // Sets up engine systems and the game before the first frame; false stops with exit code 1.
     std::function<bool(AppContext&)> start;
-    // Asked after every frame; true ends the loop with exit code 0.
-    std::function<bool(AppContext&)> done;
+    // Asked after every frame; an exit code ends the loop with it.
+    std::function<std::optional<int>(AppContext&)> done;
 };
 
 // Runs until the window closes, Application::Quit(), --frames, a screenshot, or hooks.done;
