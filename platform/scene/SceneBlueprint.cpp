@@ -388,12 +388,9 @@ private:
         _stack.push_back(prefab);
         int index;
         if (root->contains("prefab")) {
-            // A prefab whose root is itself an instance of another prefab.
-            nlohmann::json merged = *root;
-            for (const auto& item : desc.items())
-                if (item.key() != "prefab" && item.key() != "overrides") merged[item.key()] = item.value();
-            _nested.push_back(std::make_unique<nlohmann::json>(std::move(merged)));
-            BuildInstance(*_nested.back(), prefab, inner, parent, parentPath, parentRel, overrides);
+            // The instance's own keys could not say which of the two roots they mean.
+            Error(prefab, "", "", "prefab",
+                  "a prefab's root may not itself be a prefab instance; make it a child");
             index = -1;
         } else {
             index = BuildObject(*root, prefab, inner, parent, parentPath, "", overrides, &desc, file, scope);
@@ -549,7 +546,6 @@ private:
     std::vector<PendingComponent> _pending;
     std::vector<std::string> _stack;
     std::map<std::string, std::unique_ptr<nlohmann::json>> _prefabs;
-    std::vector<std::unique_ptr<nlohmann::json>> _nested;
     int _scope = 0;
     bool _linked = false;
 };

@@ -24,7 +24,8 @@
 // new name, id, tag, active flag, layer and transform (each transform part on its own), add
 // "components" and "children", and override fields of the prefab's components: an "overrides"
 // key is "Type" for the root's component of that type or "Child/Path/Type" for a descendant's.
-// Prefabs may contain instances of other prefabs; a prefab that contains itself, directly or
+// Prefabs may contain instances of other prefabs (as children: a prefab's root is an object of
+// its own, never an instance); a prefab that contains itself, directly or
 // not, is an error. References: see SceneRefs.h. Assets: content paths (see Assets.h).
 //
 // Reading checks everything first and reports every problem it finds (ContentError) before

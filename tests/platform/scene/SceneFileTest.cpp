@@ -2,6 +2,7 @@
 // reported, before anything is instantiated.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <glm/gtc/epsilon.hpp>
 
 #include "platform/io/Resources.h"
@@ -140,6 +141,16 @@ TEST(SceneFile, ReferenceAssetAndStructureMistakesAreAllFoundInOneRead) {
 }
 
 TEST(SceneFile, PrefabsAreCheckedOnTheirOwnAndMadeAtRunTime) {
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "prefabs");
+    TestSupport::WriteFile(dir / "prefabs/outer.json", R"({ "prefab": "prefabs/inner.json" })");
+    TestSupport::WriteFile(dir / "prefabs/inner.json", R"({ "name": "Inner" })");
+    SceneReadOptions options;
+    options.contentRoot = dir.Path().string();
+    EXPECT_EQ(ErrorTexts(ReadPrefab("prefabs/outer.json", options).errors),
+              std::vector<std::string>{"prefabs/outer.json: prefab: a prefab's root may not itself be a "
+                                       "prefab instance; make it a child"});
+
     Resources::SetContentRoot(TestSupport::FixturePath("scene/content"));
     EXPECT_TRUE(ReadPrefab("prefabs/enemy.json", From("content")).Ok());
     EXPECT_EQ(ErrorTexts(ReadPrefab("prefabs/loop_a.json", From("broken")).errors),
