@@ -4,11 +4,11 @@
 #include "gameplay/CoinInTheGlass.h"
 #include "gameplay/EnemyManager.h"
 #include "gameplay/GameplayTags.h"
-#include "gameplay/Haptics.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/MoneybagHandler.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/core/World.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/spline/SplineFollower.h"
@@ -38,7 +38,7 @@ void CollisionDetection::ContactBegan(const Platform::Contact& contact) {
         BurstMoneybag(*contact.other, contact);
 
     if (contact.other->CompareTag(Tags::CoinBag) && byBody) {
-        Haptics::Success();
+        Platform::Haptics::Play(Platform::HapticPreset::Success);
         StartCoinFlight(CoinBagCoins, *contact.other);
     }
 
@@ -64,7 +64,7 @@ void CollisionDetection::StartCoinFlight(int n, Platform::Object& touched) {
 }
 
 void CollisionDetection::HitEnemy(Platform::Object& enemy, const Platform::Contact& contact) {
-    Haptics::Success();
+    Platform::Haptics::Play(Platform::HapticPreset::Success);
     SpawnEffect(hitParticle, contact);
     EnemyManager* manager = enemy.GetComponent<EnemyManager>();
     if (!manager) throw Platform::MissingReference("The touched enemy has no EnemyManager");
@@ -87,11 +87,11 @@ void CollisionDetection::BumpPlayer(const Platform::Contact& contact) {
     CameraManager::Instance->SetCameraShake(BumpShake);
     SpawnEffect(bumpedParticle, contact);
     PlayerManager::Instance->bumped = true;
-    Haptics::Failure();
+    Platform::Haptics::Play(Platform::HapticPreset::Failure);
 }
 
 void CollisionDetection::BurstMoneybag(Platform::Object& container, const Platform::Contact& contact) {
-    Haptics::Success();
+    Platform::Haptics::Play(Platform::HapticPreset::Success);
     SpawnEffect(hitParticle, contact);
     auto* bag = container.GetComponentInParent<MoneybagHandler>();
     if (!bag) throw Platform::MissingReference("The touched container has no MoneybagHandler");
@@ -99,7 +99,7 @@ void CollisionDetection::BurstMoneybag(Platform::Object& container, const Platfo
 }
 
 void CollisionDetection::BreakGlassBox(Platform::Object& box, const Platform::Contact& contact) {
-    Haptics::Success();
+    Platform::Haptics::Play(Platform::HapticPreset::Success);
     SpawnEffect(glassBreakParticle, contact);
     Platform::BoxCollider* collider = box.GetComponent<Platform::BoxCollider>();
     if (!collider) throw Platform::MissingReference("The touched glass box has no BoxCollider");

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "gameplay/CoinFlight.h"
-#include "gameplay/Haptics.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/World.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -107,7 +107,8 @@ void LevelManager::CoinToUI() {
     CoinFlight::Step(*go, *coinIMG, Time().deltaTime * CoinFlight::Speed * speed);
     if (!CoinFlight::Arrived(*go, *coinIMG)) return;
     if (count >= 1) {
-        Haptics::Success();
+        // Every coin counted into the score is felt.
+        Platform::Haptics::Play(Platform::HapticPreset::Success);
         score += 1;
         GetWorld().Destroy(*go);
         instantiate = true;

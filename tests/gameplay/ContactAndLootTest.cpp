@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Screen.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/spline/SplineFollower.h"
 #include "tests/gameplay/support/LevelFixture.h"
 
 namespace Punchrun::Testing {
 namespace {
 
+using Platform::HapticPreset;
 using Platform::Object;
 using Platform::World;
 using State = LevelManager::LevelState;
@@ -41,6 +43,38 @@ TEST_F(ContactTest, ArmsDoNotCollectOnlyTheBodyDoes) {
     EXPECT_TRUE(rig.level->coinTOUI);
     EXPECT_EQ(rig.level->count, 1);
     EXPECT_TRUE(rig.coin->IsDestroyPending());
+}
+
+TEST_F(ContactTest, EveryHitAndPickupIsFeltAsASuccessAndEveryBumpAsAFailure) {
+    using P = HapticPreset;
+    struct Case {
+        const char* name;
+        bool byArm;
+        Object* (*touched)(LevelRig&);
+        std::vector<P> played;
+    };
+    const Case cases[] = {
+        {"arm on an enemy", true, [](LevelRig& r) { return r.enemy.root; }, {P::Success}},
+        {"body on an enemy", false, [](LevelRig& r) { return r.enemy.root; }, {P::Failure}},
+        {"arm on a money bag", true, [](LevelRig& r) { return r.moneybag.container; }, {P::Success}},
+        {"body on a money bag", false, [](LevelRig& r) { return r.moneybag.container; }, {P::Success}},
+        {"body on a coin bag", false, [](LevelRig& r) { return r.moneybag.coinBag; }, {P::Success}},
+        {"arm on a coin bag", true, [](LevelRig& r) { return r.moneybag.coinBag; }, {}},
+        {"body on a coin", false, [](LevelRig& r) { return r.coin; }, {}},
+        {"arm on a coin", true, [](LevelRig& r) { return r.coin; }, {}},
+        {"arm on a glass box", true, [](LevelRig& r) { return r.glassBox.root; }, {P::Success}},
+        {"body on a glass box", false, [](LevelRig& r) { return r.glassBox.root; }, {P::Failure}},
+        {"arm on an enemy's limb", true, [](LevelRig& r) { return &r.enemy.limbBody->GetObject(); }, {}},
+    };
+    for (const Case& c : cases) {
+        World w;
+        LevelRig r = BuildLevel(w);
+        w.Tick(Dt);
+        Platform::HapticRecorder vibrations;
+        (c.byArm ? r.rightFist : r.body)->ContactBegan(LevelRig::ContactWith(*c.touched(r)));
+        // Only the contact itself: a coin it starts is felt when it reaches the counter.
+        EXPECT_EQ(vibrations.Played(), c.played) << c.name;
+    }
 }
 
 TEST_F(ContactTest, TheBodyIsBumpedByEnemiesAndGlassBoxesWithoutHurtingThem) {

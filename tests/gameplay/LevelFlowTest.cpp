@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Screen.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/spline/SplineFollower.h"
 #include "template/Game.h"
 #include "tests/gameplay/support/LevelFixture.h"
@@ -13,6 +14,8 @@
 namespace Punchrun::Testing {
 namespace {
 
+using Platform::HapticPreset;
+using Platform::HapticRecorder;
 using Platform::Object;
 using Platform::World;
 using Tarnwell::Template::Game;
@@ -124,6 +127,7 @@ TEST_F(LevelFlowTest, StartTheGameStartsTheRecordBeforeThePlayAndThePlayer) {
 TEST_F(LevelFlowTest, FinishShowsTheWinScreenNextFrameAndFliesTheBonusOneCoinAtATime) {
     Build({.multiply = 3});
     rig.level->score = 12;
+    HapticRecorder vibrations;
     // The player's late step finishes the level; the controller sees it in its next frame.
     rig.level->levelState = State::Finished;
     EXPECT_FALSE(rig.winCanvas->ActiveSelf());
@@ -136,16 +140,32 @@ TEST_F(LevelFlowTest, FinishShowsTheWinScreenNextFrameAndFliesTheBonusOneCoinAtA
     while (rig.level->coinTOUI && frames++ < 5000) {
         mostInAir = std::max(mostInAir, rig.FlyingCoins().size());
         Tick();
+        // Each coin is felt in the frame it is counted, not before and not in a burst.
+        ASSERT_EQ(static_cast<int32_t>(vibrations.Played().size()), rig.level->score - 12) << frames;
     }
     EXPECT_EQ(rig.level->score, 36);
     EXPECT_EQ(rig.level->count, 0);
     EXPECT_EQ(mostInAir, 1u);
+    EXPECT_EQ(vibrations.Played(), std::vector<HapticPreset>(24, HapticPreset::Success));
     Tick();
     EXPECT_TRUE(rig.FlyingCoins().empty());
     EXPECT_EQ(rig.scoreLabel->text, "36");
     // The bonus is paid once.
     Tick(10);
     EXPECT_EQ(rig.level->score, 36);
+    EXPECT_EQ(vibrations.Played().size(), 24u);
+}
+
+TEST_F(LevelFlowTest, BonusCoinsAreCountedSilentlyWithVibrationSwitchedOff) {
+    Platform::Haptics::SetOn(false);
+    Build({.multiply = 3});
+    rig.level->score = 12;
+    HapticRecorder vibrations;
+    rig.level->levelState = State::Finished;
+    Tick();
+    FlyAll();
+    EXPECT_EQ(rig.level->score, 36);
+    EXPECT_TRUE(vibrations.Played().empty());
 }
 
 TEST_F(LevelFlowTest, NothingToMultiplyFliesNoCoin) {
@@ -165,14 +185,16 @@ TEST_F(LevelFlowTest, EveryCollectedCoinReachesTheCounter) {
         const char* name;
         std::vector<int> pickups;  // 1: a single coin, 5: a coin bag
         int32_t gained;
+        size_t vibrations;  // one per coin counted, and one for picking up a coin bag
     };
     const Case cases[] = {
-        {"one coin", {1}, 1},
-        {"coin bag", {5}, 5},
-        {"two coins, the second while the first flies", {1, 1}, 2},
-        {"coin bag while a coin flies", {1, 5}, 6},
+        {"one coin", {1}, 1, 1},
+        {"coin bag", {5}, 5, 6},
+        {"two coins, the second while the first flies", {1, 1}, 2, 2},
+        {"coin bag while a coin flies", {1, 5}, 6, 7},
     };
     for (const Case& c : cases) {
+        HapticRecorder vibrations;
         World w;
         LevelRig r = BuildLevel(w);
         w.Tick(Dt);
@@ -200,6 +222,8 @@ TEST_F(LevelFlowTest, EveryCollectedCoinReachesTheCounter) {
         }
         EXPECT_EQ(r.level->score, c.gained) << c.name;
         EXPECT_EQ(mostInAir, 1u) << c.name;
+        EXPECT_EQ(vibrations.Played(), std::vector<HapticPreset>(c.vibrations, HapticPreset::Success))
+            << c.name;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/anim/AnimationClip.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Resources.h"
 #include "platform/physics/SphereCollider.h"
@@ -16,6 +18,11 @@ namespace Punchrun::Testing {
 using namespace Platform;
 
 namespace {
+
+// Tests never reach for the machine's vibrator or joysticks.
+struct NoVibrator : HapticDevice {
+    bool Rumble(const HapticPulse&) override { return true; }
+};
 
 std::shared_ptr<Material> PlainMaterial(const char* name) {
     std::string error;
@@ -56,6 +63,15 @@ EnemyRig MakeEnemy(World& world, const std::string& name, glm::vec3 at,
     e.left->GetTransform().SetLocalPosition({-1.0f, 1.0f, 0.0f});
     e.right = &Child(world, "ExplodeRight", *e.root);
     e.right->GetTransform().SetLocalPosition({1.0f, 1.0f, 0.0f});
+    // The standing enemy's idle: a looping clip that sways the limb, so an animator that still
+    // runs shows in the limb's pose and its clip time.
+    e.animator = &e.root->AddComponent<Animator>();
+    auto idle = std::make_shared<AnimationClip>();
+    idle->name = "Idle";
+    idle->length = 1.0f;
+    idle->tracks.push_back(
+        {"Limb", {{0.0f, {0.0f, 1.0f, 0.0f}}, {0.5f, {0.3f, 1.0f, 0.0f}}, {1.0f, {0.0f, 1.0f, 0.0f}}}, {}});
+    e.animator->states = {AnimatorState{0, idle}};
     e.enemy = &e.root->AddComponent<EnemyManager>();
     e.enemy->explodePosLeft = e.left;
     e.enemy->explodePosRight = e.right;
@@ -259,6 +275,7 @@ GameSession::GameSession(int32_t savedLevel) {
     Resources::SetContentRoot(TestSupport::SourceRoot() + "/content");
     Resources::ClearCache();
     DataDirectory::Set(_data.Path().string());
+    Haptics::SetDevice(std::make_unique<NoVibrator>());
     Game::ResetForTests();
     Game::Init();
     Game::Player().gameData.level = savedLevel;
@@ -270,6 +287,7 @@ GameSession::GameSession(int32_t savedLevel) {
 
 GameSession::~GameSession() {
     Tarnwell::Template::Game::ResetForTests();
+    Haptics::SetDevice(nullptr);
     DataDirectory::Reset();
     Resources::ClearCache();
 }

@@ -16,6 +16,7 @@
 #include "gameplay/EnemyManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/MoneybagHandler.h"
+#include "platform/anim/Animator.h"
 #include "platform/camera/VirtualCamera.h"
 #include "platform/core/Contact.h"
 #include "platform/input/InputSystem.h"
@@ -57,6 +58,7 @@ struct EnemyRig {
     Platform::Rigidbody* limbBody = nullptr;
     Platform::BoxCollider* limbCollider = nullptr;
     Platform::SkinnedMeshRenderer* skin = nullptr;
+    Platform::Animator* animator = nullptr;  // on the root, playing an idle that sways the limb
     Platform::Object* left = nullptr;
     Platform::Object* right = nullptr;
 };
@@ -126,7 +128,9 @@ struct LevelRig {
 LevelRig BuildLevel(Platform::World& world, const LevelOptions& options = {});
 
 // A fresh save in a temporary data directory and the level record loaded with a saved level
-// counter, as the load sequence leaves them before a level scene comes alive.
+// counter, as the load sequence leaves them before a level scene comes alive. Vibrations go to
+// a device that plays nothing (record them with a Platform::HapticRecorder); the "Vibration"
+// key is absent, so vibration is on.
 class GameSession {
 public:
     explicit GameSession(int32_t savedLevel = 1);
