@@ -4,6 +4,7 @@
 
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -17,6 +18,9 @@ void EnemyManager::Created() {
     rigidBodies.clear();
     for (Platform::Rigidbody* body : GetObject().GetComponentsInChildren<Platform::Rigidbody>())
         rigidBodies.emplace_back(body);
+    // Only the enemy's own animator: the one that poses its ragdoll. Whatever a scene put in the
+    // field is replaced, even by nothing.
+    animator = GetObject().GetComponent<Platform::Animator>();
     colliders.clear();
     for (Platform::Collider* c : GetObject().GetComponentsInChildren<Platform::Collider>())
         colliders.emplace_back(c);
@@ -48,7 +52,10 @@ void EnemyManager::Hit() {
     }
     for (auto& c : colliders)
         if (!c->GetObject().CompareTag(Tags::Enemy)) c->SetEnabled(true);
-    rigidBodies.at(0)->ClearConstraints();
+    if (rigidBodies.empty()) throw Platform::MissingReference("The enemy has no rigid body");
+    rigidBodies.front()->ClearConstraints();
+    // The animation would keep posing the limbs; off, the ragdoll falls where it stood.
+    animator->SetEnabled(false);
     hit = true;
 }
 

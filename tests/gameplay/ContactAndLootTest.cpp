@@ -109,6 +109,55 @@ TEST_F(ContactTest, APunchBeforeTheFinishKnocksTheEnemyOverOnce) {
     EXPECT_FALSE(rig.enemy.enemy->obj.Alive());
 }
 
+TEST_F(ContactTest, AnEnemyTakesItsOwnAnimatorAndAPunchStopsIt) {
+    EnemyRig& e = rig.enemy;
+    EXPECT_EQ(e.enemy->animator.TryGet(), e.animator);
+    Tick(3);
+    const float playing = e.animator->CurrentTime();
+    EXPECT_GT(playing, 0.0f);  // the idle runs while the enemy stands
+    rig.level->levelState = State::Playing;
+    rig.rightFist->ContactBegan(With(*e.root));
+    EXPECT_TRUE(e.enemy->hit);
+    EXPECT_FALSE(e.animator->IsEnabled());
+    EXPECT_EQ(e.rootBody->constraints, Platform::RigidbodyConstraints::None);
+    // Punched in play it collapses where it stands: no push.
+    EXPECT_EQ(e.limbBody->Velocity(), glm::vec3(0.0f));
+    Tick(5);
+    EXPECT_FLOAT_EQ(e.animator->CurrentTime(), playing);
+}
+
+TEST_F(ContactTest, AnEnemyWithoutItsOwnAnimatorIsFreedButNotCountedAsHit) {
+    // The scene gave the field an animator below the root; only the root's own counts.
+    world.BeginCreationBatch();
+    Object& root = world.CreateObject("OddEnemy");
+    root.SetTag("Enemy");
+    root.GetTransform().SetPosition(rig.TrackPoint(0.35));
+    auto& rootBody = root.AddComponent<Platform::Rigidbody>();
+    rootBody.isKinematic = true;
+    rootBody.constraints = Platform::RigidbodyConstraints::FreezeAll;
+    auto& box = root.AddComponent<Platform::BoxCollider>();
+    Object& limb = world.CreateObject("Limb", &root.GetTransform());
+    auto& limbBody = limb.AddComponent<Platform::Rigidbody>();
+    auto& limbCollider = limb.AddComponent<Platform::BoxCollider>();
+    auto& childAnimator = limb.AddComponent<Platform::Animator>();
+    auto& enemy = root.AddComponent<EnemyManager>();
+    enemy.animator = childAnimator;
+    world.EndCreationBatch();
+    EXPECT_FALSE(enemy.animator.Alive());
+    EXPECT_TRUE(limbBody.isKinematic);
+    EXPECT_FALSE(limbCollider.IsEnabled());
+
+    // The punch stops at the animator (the frame logs the missing reference once); the steps
+    // before it took effect, and the rest of the contact's handling does not happen.
+    EXPECT_THROW(rig.rightFist->ContactBegan(With(root)), Platform::MissingReference);
+    EXPECT_FALSE(limbBody.isKinematic);
+    EXPECT_TRUE(limbCollider.IsEnabled());
+    EXPECT_EQ(rootBody.constraints, Platform::RigidbodyConstraints::None);
+    EXPECT_FALSE(enemy.hit);
+    EXPECT_TRUE(childAnimator.IsEnabled());
+    EXPECT_TRUE(box.IsEnabled());
+}
+
 TEST_F(ContactTest, FinalEnemiesRaiseTheMultiplierAndFlyToAlternateSides) {
     rig.player.follower->SetPercent(0.91);
     rig.level->levelState = State::Hitting;
