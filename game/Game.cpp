@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "game/Autoplayer.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/core/Log.h"
@@ -56,7 +57,6 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& o) {
         std::fprintf(stderr, "punchrun: %s is not available in this build yet: %s\n", flag, why);
         return 2;
     };
-    if (o.autoplay) return refuse("--autoplay", "the built-in player comes with the game's levels");
     if (o.physicsDebug) return refuse("--physics-debug", "the collider outline overlay is not drawn yet");
     return std::nullopt;
 }
@@ -70,6 +70,8 @@ bool StartGame(Platform::AppContext& app) {
 
     RunState& run = Run();
     run = RunState{};
+    // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
+    if (app.options.autoplay) app.input.SetPointerSource(std::make_shared<Autoplayer>(app.world));
     if (app.options.levels) {
         run.wins = Tarnwell::Template::Game::LevelData().StateChanged.Subscribe(
             [](Tarnwell::Template::LevelState state, Tarnwell::Template::LevelData& data) {

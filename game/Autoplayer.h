@@ -1,0 +1,101 @@
+#pragma once
+// The built-in player behind --autoplay. It is a pointer source like a recorded timeline, so it
+// reaches the game through the same input path as a finger: every frame, before the world
+// ticks, it looks at what the last frame left (the level's phase, the player's arms, what stands
+// on the track ahead, the screens that are up) and says whether the finger is down and where.
+//
+// What it does, as a good player would: taps the start control, presses when something to
+// punch lies ahead, lifts when the punch that the stretch has built up reaches past it (or
+// sooner, before the body would run into it), follows the tutorial's prompts, holds through the
+// final phase until the game throws the last punch, and taps the win screen's control once the
+// coins have been counted.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input/PointerSource.h"
+
+namespace Platform {
+class Button;
+class World;
+}  // namespace Platform
+
+namespace Punchrun {
+
+class LevelManager;
+class PlayerManager;
+
+class Autoplayer : public Platform::PointerSource {
+public:
+    // How it judges a punch; the defaults are what it plays with.
+    struct Tuning {
+        // A target further ahead than this (world units along the track) does not start a press.
+        float pressWindow = 28.0f;
+        // Targets this close behind the first one ahead are taken in the same punch.
+        float groupWindow = 6.0f;
+        // The punch must reach this far past a target's centre before the finger lifts.
+        float reachMargin = 1.5f;
+        // The body's reach: how close a target may come before the body runs into it.
+        float bodyReach = 2.0f;
+        // Targets further than this to either side of the track are out of every fist's way.
+        float sideReach = 4.0f;
+        // Seconds to look at the counted coins on the win screen before tapping on.
+        float winPause = 0.5f;
+    };
+
+    explicit Autoplayer(Platform::World& world);
+    Autoplayer(Platform::World& world, Tuning tuning);
+
+    std::optional<Platform::PointerSample> Sample(int64_t frame) override;
+
+    // What it has done so far, for tools and tests.
+    struct Stats {
+        int starts = 0;   // taps on the start control
+        int punches = 0;  // lifts that threw a punch in play
+        int nexts = 0;    // taps on the win screen's control
+        int tutorialPresses = 0;
+    };
+    const Stats& GetStats() const { return _stats; }
+
+    // Why the last frame's finger is what it is, in a few words (for a debugging overlay).
+    const std::string& Intent() const { return _intent; }
+
+private:
+    struct Target {
+        double armPercent;  // on the right arm's path
+        float ahead;        // world units along the track from the character
+    };
+
+    void Decide();
+    void DecideTutorial(LevelManager& level, PlayerManager& player);
+    void DecidePlaying(LevelManager& level, PlayerManager& player);
+    void DecideHitting(LevelManager& level, PlayerManager& player);
+    void DecideWin(LevelManager& level);
+    // Taps the first live control whose click calls `method`, when the UI can find it under
+    // the finger; false when no such control can be hit yet.
+    bool TapControl(const char* method);
+    std::vector<Target> TargetsAhead(LevelManager& level, PlayerManager& player) const;
+    // Where the fist would go (right arm percent) if the finger lifted now.
+    double ReachIfReleased(LevelManager& level, PlayerManager& player) const;
+
+    void Hold(const char* why);
+    void Lift(const char* why);
+
+    Platform::World& _world;
+    Tuning _tuning;
+    Stats _stats;
+    std::string _intent;
+
+    bool _down = false;
+    glm::vec2 _at{0.0f};
+    // A tap in progress: the finger went down on a control and lifts in the next frame.
+    bool _tapping = false;
+    // The level object the current run of decisions belongs to (a new level starts afresh).
+    const void* _level = nullptr;
+    double _winSeenAt = -1.0;
+    bool _nextTapped = false;
+    bool _startTapped = false;
+};
+
+}  // namespace Punchrun
