@@ -47,30 +47,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view input = Fuzz::AsText(data, size);
-    const size_t split = input.find('\0');
-    const std::string buildList = g_root + "/" + Platform::kBuildListFile;
-    const std::string catalog = g_root + "/" + Platform::kCatalogFile;
-    Fuzz::WriteFileOrDie(buildList, input.substr(0, split));
-    if (split == std::string_view::npos)
-        Platform::Files::Remove(catalog);
-    else
-        Fuzz::WriteFileOrDie(catalog, input.substr(split + 1));
+    return Fuzz::RunOne([&] {
+        const std::string_view input = Fuzz::AsText(data, size);
+        const size_t split = input.find('\0');
+        const std::string buildList = g_root + "/" + Platform::kBuildListFile;
+        const std::string catalog = g_root + "/" + Platform::kCatalogFile;
+        Fuzz::WriteFileOrDie(buildList, input.substr(0, split));
+        if (split == std::string_view::npos)
+            Platform::Files::Remove(catalog);
+        else
+            Fuzz::WriteFileOrDie(catalog, input.substr(split + 1));
 
-    std::vector<Platform::ContentError> errors;
-    Platform::ContentLists lists = Platform::ReadContentLists(g_root, errors);
+        std::vector<Platform::ContentError> errors;
+        Platform::ContentLists lists = Platform::ReadContentLists(g_root, errors);
 
-    std::set<std::string> names, keys;
-    for (const auto& entry : lists.scenes) {
-        if (!names.insert(entry.name).second) Fuzz::Fail("two build list entries named " + entry.name);
-        CheckFile(entry.file);
-        if (lists.FindScene(entry.name) != &entry) Fuzz::Fail("FindScene does not find " + entry.name);
-    }
-    names.clear();
-    for (const auto& entry : lists.catalog) {
-        if (!keys.insert(entry.key).second) Fuzz::Fail("two catalogue entries with key " + entry.key);
-        CheckFile(entry.file);
-        if (lists.FindKey(entry.key) != &entry) Fuzz::Fail("FindKey does not find " + entry.key);
-    }
-    return 0;
+        std::set<std::string> names, keys;
+        for (const auto& entry : lists.scenes) {
+            if (!names.insert(entry.name).second) Fuzz::Fail("two build list entries named " + entry.name);
+            CheckFile(entry.file);
+            if (lists.FindScene(entry.name) != &entry) Fuzz::Fail("FindScene does not find " + entry.name);
+        }
+        names.clear();
+        for (const auto& entry : lists.catalog) {
+            if (!keys.insert(entry.key).second) Fuzz::Fail("two catalogue entries with key " + entry.key);
+            CheckFile(entry.file);
+            if (lists.FindKey(entry.key) != &entry) Fuzz::Fail("FindKey does not find " + entry.key);
+        }
+    });
 }

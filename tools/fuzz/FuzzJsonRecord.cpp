@@ -91,26 +91,27 @@ struct Everything {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    Platform::Json::ReadOptions options;
-    options.reportUnknownKeys = (data[0] & 1) != 0;
-    options.strict = (data[0] & 2) != 0;
-    const std::string_view text = Fuzz::AsText(data + 1, size - 1);
+    return Fuzz::RunOne([&] {
+        if (size == 0) return;
+        Platform::Json::ReadOptions options;
+        options.reportUnknownKeys = (data[0] & 1) != 0;
+        options.strict = (data[0] & 2) != 0;
+        const std::string_view text = Fuzz::AsText(data + 1, size - 1);
 
-    Everything record;
-    Platform::Json::ReadReport report = Platform::Json::ReadText(text, record, options);
-    for (const auto& issue : report.errors)
-        if (issue.message.empty()) Fuzz::Fail("an error without a message at " + issue.path);
+        Everything record;
+        Platform::Json::ReadReport report = Platform::Json::ReadText(text, record, options);
+        for (const auto& issue : report.errors)
+            if (issue.message.empty()) Fuzz::Fail("an error without a message at " + issue.path);
 
-    // Whatever the record holds now (read values and defaults), the writer's text must read back
-    // cleanly and be written again unchanged.
-    for (bool pretty : {true, false}) {
-        const std::string written = Platform::Json::ToText(record, pretty);
-        Everything again;
-        Platform::Json::ReadReport back = Platform::Json::ReadText(written, again, {.strict = true});
-        if (!back.Ok()) Fuzz::Fail("written text does not read back: " + back.Summary() + "\n" + written);
-        const std::string rewritten = Platform::Json::ToText(again, pretty);
-        if (rewritten != written) Fuzz::Fail("written text changed on a second round:\n" + written + "\n---\n" + rewritten);
-    }
-    return 0;
+        // Whatever the record holds now (read values and defaults), the writer's text must read back
+        // cleanly and be written again unchanged.
+        for (bool pretty : {true, false}) {
+            const std::string written = Platform::Json::ToText(record, pretty);
+            Everything again;
+            Platform::Json::ReadReport back = Platform::Json::ReadText(written, again, {.strict = true});
+            if (!back.Ok()) Fuzz::Fail("written text does not read back: " + back.Summary() + "\n" + written);
+            const std::string rewritten = Platform::Json::ToText(again, pretty);
+            if (rewritten != written) Fuzz::Fail("written text changed on a second round:\n" + written + "\n---\n" + rewritten);
+        }
+    });
 }

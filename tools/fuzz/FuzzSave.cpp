@@ -48,27 +48,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input(Fuzz::AsText(data, size));
-    const std::string save = Platform::Files::Join(g_dataDir, "Player.json");
-    Fuzz::RemoveAllIn(g_dataDir);
-    Fuzz::WriteFileOrDie(save, input);
+    return Fuzz::RunOne([&] {
+        const std::string input(Fuzz::AsText(data, size));
+        const std::string save = Platform::Files::Join(g_dataDir, "Player.json");
+        Fuzz::RemoveAllIn(g_dataDir);
+        Fuzz::WriteFileOrDie(save, input);
 
-    Game::ResetForTests();
-    Game::Init();
-    if (!Platform::Files::Exists(save)) {
-        // Refused: exactly one file set aside, holding the input unchanged.
-        int asides = 0;
-        for (const auto& entry : fs::directory_iterator(g_dataDir)) {
-            if (entry.path().filename().string().rfind("Player.json.corrupt-", 0) != 0) continue;
-            ++asides;
-            if (ReadOrEmpty(entry.path().string()) != input) Fuzz::Fail("the refused save was changed when set aside");
+        Game::ResetForTests();
+        Game::Init();
+        if (!Platform::Files::Exists(save)) {
+            // Refused: exactly one file set aside, holding the input unchanged.
+            int asides = 0;
+            for (const auto& entry : fs::directory_iterator(g_dataDir)) {
+                if (entry.path().filename().string().rfind("Player.json.corrupt-", 0) != 0) continue;
+                ++asides;
+                if (ReadOrEmpty(entry.path().string()) != input) Fuzz::Fail("the refused save was changed when set aside");
+            }
+            if (asides != 1) Fuzz::Fail("a refused save was not set aside exactly once");
         }
-        if (asides != 1) Fuzz::Fail("a refused save was not set aside exactly once");
-    }
 
-    const std::string first = LoadAndSave();
-    if (first.empty()) Fuzz::Fail("saving wrote nothing");
-    const std::string second = LoadAndSave();
-    if (first != second) Fuzz::Fail("a saved file did not read back unchanged:\n" + first + "\n---\n" + second);
-    return 0;
+        const std::string first = LoadAndSave();
+        if (first.empty()) Fuzz::Fail("saving wrote nothing");
+        const std::string second = LoadAndSave();
+        if (first != second) Fuzz::Fail("a saved file did not read back unchanged:\n" + first + "\n---\n" + second);
+    });
 }

@@ -101,19 +101,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view text = Fuzz::AsText(data, size);
-    Platform::SceneReadOptions options;
-    options.contentRoot = g_root;
-    options.decodeAssets = false;
+    return Fuzz::RunOne([&] {
+        const std::string_view text = Fuzz::AsText(data, size);
+        Platform::SceneReadOptions options;
+        options.contentRoot = g_root;
+        options.decodeAssets = false;
 
-    Platform::SceneReadResult scene = Platform::ReadSceneText(text, "scenes/Fuzz.json", options);
-    if (scene.Ok() != (scene.blueprint != nullptr)) Fuzz::Fail("a scene read gave a blueprint and errors, or neither");
-    for (const auto& error : scene.errors)
-        if (error.Text().empty()) Fuzz::Fail("a scene error with no text");
+        Platform::SceneReadResult scene = Platform::ReadSceneText(text, "scenes/Fuzz.json", options);
+        if (scene.Ok() != (scene.blueprint != nullptr)) Fuzz::Fail("a scene read gave a blueprint and errors, or neither");
+        for (const auto& error : scene.errors)
+            if (error.Text().empty()) Fuzz::Fail("a scene error with no text");
 
-    // The same text as a prefab file, read from disk on its own.
-    Fuzz::WriteFileOrDie(g_root + "/prefabs/fuzz.json", text);
-    Platform::SceneReadResult prefab = Platform::ReadPrefab("prefabs/fuzz.json", options);
-    if (prefab.Ok() != (prefab.blueprint != nullptr)) Fuzz::Fail("a prefab read gave a blueprint and errors, or neither");
-    return 0;
+        // The same text as a prefab file, read from disk on its own.
+        Fuzz::WriteFileOrDie(g_root + "/prefabs/fuzz.json", text);
+        Platform::SceneReadResult prefab = Platform::ReadPrefab("prefabs/fuzz.json", options);
+        if (prefab.Ok() != (prefab.blueprint != nullptr)) Fuzz::Fail("a prefab read gave a blueprint and errors, or neither");
+    });
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +62,16 @@ void WriteFileOrDie(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) Fail("cannot write " + path);
+}
+
+bool SkipKnown(const std::exception& e) {
+    static const bool skip = [] {
+        const char* flag = std::getenv("PUNCHRUN_FUZZ_SKIP_KNOWN");
+        return flag && std::string(flag) == "1";
+    }();
+    if (!skip) return false;
+    const auto* range = dynamic_cast<const nlohmann::json::out_of_range*>(&e);
+    return range && range->id == 406 && std::string(e.what()).find("number overflow parsing") != std::string::npos;
 }
 
 void Fail(const std::string& what) {
