@@ -15,7 +15,9 @@
 #include "platform/core/Screen.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/render/GlDevice.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/render/RenderSystem.h"
 
 namespace Platform {
 namespace {
@@ -102,6 +104,9 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
     {
         World world;
         if (o.fixedDt) world.SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
+        // With a context the world draws through GL; without one, the first camera or renderer
+        // gives it a null device that still sorts and counts but draws nothing.
+        if (graphics) RenderSystem::Install(world, std::make_unique<GlDevice>(graphics->IsGles()));
         InputSystem& input = world.AddSystem<InputSystem>(Slots::Input);
         if (graphics) input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
         else input.SetWindowSize(o.width, o.height);
@@ -160,6 +165,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             }
 
             if (graphics) {
+                // A frame without any camera still shows black, not last frame's leftovers.
                 glViewport(0, 0, Screen::Width(), Screen::Height());
                 glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -37,7 +37,10 @@ const char* HookName(Hook hook);
 class Component : public Living {
 public:
     Component() = default;
-    Component(const Component&) = default;
+    // A copy takes the fields and the enabled flag, never the frame's bookkeeping: it is a new
+    // component that gets its own Created, Enabled and FirstFrame once attached.
+    Component(const Component& other) : Living(other), _enabled(other._enabled), _unusedHooks(other._unusedHooks) {}
+    Component& operator=(const Component&) = delete;
     ~Component() override;
 
     Object& GetObject() const { return *_object; }
