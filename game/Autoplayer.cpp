@@ -12,6 +12,7 @@
 #include "platform/core/Screen.h"
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/spline/SplinePath.h"
@@ -56,6 +57,30 @@ glm::vec2 OpenScreenPoint(Platform::World& world) {
     for (glm::vec2 p : candidates)
         if (!ui->HitTest(p)) return p;
     return candidates[0];
+}
+
+float FrameDelta(const Platform::World& world) {
+    const float dt = world.Time().deltaTime;
+    return dt > 0.0f ? dt : world.Time().fixedDeltaTime;
+}
+
+// How far an object's contact shape reaches from its centre in the ground plane: the largest of
+// its own colliders (or, when it has none, of those inside it).
+float Radius(const Platform::Object& o) {
+    auto measure = [](const std::vector<Platform::Collider*>& colliders) {
+        float r = 0.0f;
+        for (const Platform::Collider* c : colliders) {
+            const glm::vec3 scale = glm::abs(c->GetTransform().LossyScale());
+            if (const auto* box = dynamic_cast<const Platform::BoxCollider*>(c))
+                r = std::max(r, 0.5f * std::max(box->size.x * scale.x, box->size.z * scale.z));
+            else if (const auto* sphere = dynamic_cast<const Platform::SphereCollider*>(c))
+                r = std::max(r, sphere->radius * std::max({scale.x, scale.y, scale.z}));
+        }
+        return r;
+    };
+    float r = measure(o.GetComponents<Platform::Collider>());
+    if (r <= 0.0f) r = measure(o.GetComponentsInChildren<Platform::Collider>(true));
+    return r > 0.0f ? r : 0.5f;
 }
 
 bool CallsMethod(const Platform::Button& button, const char* method) {
@@ -106,6 +131,8 @@ void Autoplayer::Decide() {
     }
     if (level != _level) {
         _level = level;
+        _armPerUnit = 0.0;
+        _lastTrack = _lastArm = -1.0;
         _winSeenAt = -1.0;
         _nextTapped = false;
         _startTapped = false;
@@ -169,13 +196,12 @@ void Autoplayer::DecideTutorial(LevelManager&, PlayerManager&) {
 
 void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     if (player.bumped) return Lift("bumped");
+    MeasureArmRate(level, player);
     const std::vector<Target> targets = TargetsAhead(level, player);
     if (!_down) {
         const bool canPress = level.inputState == LevelManager::InputState::Active && !player.stretch;
-        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow)
-            Hold("stretch");
-        else
-            _intent = "walk";
+        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow) Hold("stretch");
+        else _intent = "walk";
         return;
     }
     if (!player.stretch) {
@@ -187,21 +213,22 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
         return Lift("nothing left ahead");
     }
 
-    // Lift once the punch reaches past every target of the group in front, or before the body
-    // would walk into the first one while the arms still spring back.
-    const double reach = ReachIfReleased(level, player);
-    const double armLength = player.rightSP->path ? player.rightSP->path->Length() : level.wayLength;
-    const double margin = armLength > 0.0 ? _tuning.reachMargin / armLength : 0.0;
-    double groupEnd = targets.front().armPercent;
+    // Lift when the punch this stretch would throw touches the whole group in front; settle for
+    // the first target when waiting longer would let the body walk into it; lift anyway at the
+    // last safe moment.
+    const Punch punch = PredictPunch(level, player);
+    const Target& first = targets.front();
+    bool all = true;
     for (const Target& t : targets)
-        if (t.ahead <= targets.front().ahead + _tuning.groupWindow)
-            groupEnd = std::max(groupEnd, t.armPercent);
-
-    const float span = static_cast<float>(player.rightArm->ClipTo() - player.rightArm->ClipFrom());
-    const float stretch = level.wayLength * span;
-    const float springBack = (1.0f - TubeStart) / SpringBackSpeed(stretch);
-    const float safe = WalkAfterRelease * springBack + _tuning.bodyReach;
-    if (reach >= groupEnd + margin || targets.front().ahead <= safe) {
+        if (t.ahead <= first.ahead + _tuning.groupWindow && !Touches(punch, t)) all = false;
+    const float dt = FrameDelta(_world);
+    const float speed = player.playerSplineFollower->followSpeed;
+    const int punchFrames = punch.framesToFirstStop + static_cast<int>(punch.stops.size());
+    auto safeAfter = [&](int frames) {
+        const float walked = static_cast<float>(frames + 1) * speed * dt + static_cast<float>(punchFrames) * WalkAfterRelease * dt;
+        return first.ahead - walked > _tuning.bodyReach;
+    };
+    if (all || (Touches(punch, first) && !safeAfter(6)) || !safeAfter(1)) {
         ++_stats.punches;
         Lift("punch");
         return;
@@ -285,6 +312,11 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
     const double here = follower->Percent();
     const double finish = level.finishLine ? level.finishLine->Percent() : 1.0;
     const double length = level.wayLength;
+    const double perUnit = ArmPerUnit(level, player);
+    const Platform::PathMesh* arm = player.rightArm.TryGet();
+    const Platform::SplineFollower* end =
+        arm ? arm->GetObject().GetComponentInChildren<Platform::SplineFollower>(true) : nullptr;
+    const float fist = end ? Radius(end->GetObject()) : 0.5f;
 
     auto consider = [&](const Platform::Object& o) {
         const glm::vec3 at = o.GetTransform().Position();
@@ -293,7 +325,8 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         glm::vec3 side = at - track->EvaluatePosition(onTrack);
         side.y = 0.0f;
         if (std::sqrt(side.x * side.x + side.z * side.z) > _tuning.sideReach) return;
-        out.push_back({armPath->Project(at), static_cast<float>((onTrack - here) * length)});
+        const double touch = std::max(0.0f, fist + Radius(o) - 0.15f) * perUnit;
+        out.push_back({armPath->Project(at), static_cast<float>((onTrack - here) * length), touch});
     };
     for (EnemyManager* e : _world.FindAll<EnemyManager>()) {
         const auto* box = e->GetObject().GetComponent<Platform::BoxCollider>();
@@ -307,11 +340,62 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
     return out;
 }
 
-double Autoplayer::ReachIfReleased(LevelManager& level, PlayerManager& player) const {
+void Autoplayer::MeasureArmRate(LevelManager& level, PlayerManager& player) {
+    const double track = player.playerSplineFollower->Percent();
+    const double arm = player.rightSP->Percent();
+    const double walked = (track - _lastTrack) * level.wayLength;
+    if (_lastTrack >= 0.0 && walked > 0.01 && walked < 5.0) {
+        const double rate = (arm - _lastArm) / walked;
+        if (rate > 0.0) _armPerUnit = _armPerUnit > 0.0 ? 0.8 * _armPerUnit + 0.2 * rate : rate;
+    }
+    _lastTrack = track;
+    _lastArm = arm;
+}
+
+double Autoplayer::ArmPerUnit(LevelManager& level, PlayerManager& player) const {
+    if (_armPerUnit > 0.0) return _armPerUnit;
+    const Platform::SplinePath* armPath = player.rightSP->path.TryGet();
+    const double length = armPath ? armPath->Length() : level.wayLength;
+    return length > 0.0 ? 1.0 / length : 0.0;
+}
+
+Autoplayer::Punch Autoplayer::PredictPunch(LevelManager& level, PlayerManager& player) const {
+    // The player's own arithmetic for a lift in this frame, one frame's walk from what the last
+    // frame left.
+    Punch punch;
+    const float dt = FrameDelta(_world);
+    const double perUnit = ArmPerUnit(level, player);
+    const double here = player.rightSP->Percent() + player.playerSplineFollower->followSpeed * dt * perUnit;
     const float span = static_cast<float>(player.rightArm->ClipTo() - player.rightArm->ClipFrom());
-    const float boost = Boost(level.wayLength * span);
-    const float p = static_cast<float>(player.rightSP->Percent());
-    return level.WayLengthToPercent(level.PercentToWayLength(p) + boost * 350.0f);
+    const float stretch = level.wayLength * span;
+    const float springSpeed = SpringBackSpeed(stretch);
+    const double reach = level.WayLengthToPercent(level.PercentToWayLength(static_cast<float>(here)) + Boost(stretch) * 350.0f);
+    // The tube springs back first, a step per frame, the release frame included.
+    float tube = TubeStart;
+    int frames = 0;
+    while (1.0f - tube > 0.0f && frames < 10000) {
+        tube += dt * springSpeed;
+        ++frames;
+    }
+    punch.framesToFirstStop = frames;
+    // Then the tip leaves from where the character stood a frame earlier and grows a frame's
+    // travel at a time until it is past the reach; there the fist rests, a tenth of a frame's
+    // travel back, while the tube comes home.
+    double tip = here + (frames - 1) * WalkAfterRelease * dt * perUnit + dt;
+    for (int i = 0; i < 1000; ++i) {
+        if (tip > reach || tip >= 1.0) {
+            punch.stops.push_back(tip - dt / 10.0f);
+            break;
+        }
+        punch.stops.push_back(tip);
+        tip += dt;
+    }
+    return punch;
+}
+
+bool Autoplayer::Touches(const Punch& punch, const Target& target) {
+    return std::any_of(punch.stops.begin(), punch.stops.end(),
+                       [&](double stop) { return std::abs(stop - target.armPercent) <= target.window; });
 }
 
 }  // namespace Punchrun

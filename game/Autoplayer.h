@@ -65,6 +65,14 @@ private:
     struct Target {
         double armPercent;  // on the right arm's path
         float ahead;        // world units along the track from the character
+        double window;      // how near the fist must come (right arm percent) to touch it
+    };
+    // Where the right fist would stand, frame by frame, if the finger lifted now: the punch
+    // moves it one whole arm path per second, so it visits points a frame's travel apart and then
+    // rests on the last one while the arm comes back.
+    struct Punch {
+        std::vector<double> stops;  // right arm percents, the resting one last
+        int framesToFirstStop = 0;  // spring-back frames before the fist leaves the character
     };
 
     void Decide();
@@ -76,8 +84,10 @@ private:
     // the finger; false when no such control can be hit yet.
     bool TapControl(const char* method);
     std::vector<Target> TargetsAhead(LevelManager& level, PlayerManager& player) const;
-    // Where the fist would go (right arm percent) if the finger lifted now.
-    double ReachIfReleased(LevelManager& level, PlayerManager& player) const;
+    void MeasureArmRate(LevelManager& level, PlayerManager& player);
+    double ArmPerUnit(LevelManager& level, PlayerManager& player) const;
+    Punch PredictPunch(LevelManager& level, PlayerManager& player) const;
+    static bool Touches(const Punch& punch, const Target& target);
 
     void Hold(const char* why);
     void Lift(const char* why);
@@ -96,6 +106,9 @@ private:
     double _winSeenAt = -1.0;
     bool _nextTapped = false;
     bool _startTapped = false;
+    // Arm percent per world unit walked, measured while the character walks (curves change it).
+    double _armPerUnit = 0.0;
+    double _lastTrack = -1.0, _lastArm = -1.0;
 };
 
 }  // namespace Punchrun
