@@ -1,5 +1,8 @@
 #include "platform/spline/PathMesh.h"
 
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -118,7 +121,17 @@ void PathMesh::Disabled() {
 }
 
 void PathMesh::EngineStep(World&) {
-    RebuildIfNeeded();
+    if (RebuildIfNeeded()) HandToRenderer();
+}
+
+void PathMesh::HandToRenderer() {
+    MeshRenderer* renderer = GetObject().GetComponent<MeshRenderer>();
+    if (!renderer) return;
+    if (!_renderMesh) _renderMesh = std::make_shared<Platform::Mesh>(MeshData{}, true);
+    // The scene may name a placeholder mesh asset; the arm always draws its own geometry.
+    if (renderer->mesh != _renderMesh) renderer->mesh = _renderMesh;
+    _renderMesh->EditData() = _mesh;
+    _renderMesh->Changed();
 }
 
 bool PathMesh::SameInputs() const {

@@ -44,6 +44,7 @@
 // Positions and normals are in the mesh object's local space. Mesh() is the CPU copy that the
 // renderer uploads into one dynamic vertex buffer; MeshVersion() goes up with every rebuild.
 #include <cstdint>
+#include <memory>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -53,6 +54,10 @@
 #include "platform/core/Ref.h"
 #include "platform/render/MeshData.h"
 #include "platform/spline/SplinePath.h"
+
+namespace Platform {
+class Mesh;
+}
 
 namespace Platform {
 
@@ -164,6 +169,9 @@ public:
     SplineFollower* EndFollower() const;
 
     const MeshData& Mesh() const { return _mesh; }
+    // The dynamic mesh that a MeshRenderer on this object draws: after each rebuild the new
+    // geometry is handed to the renderer on the same object (its own mesh, never a shared asset).
+    const std::shared_ptr<Platform::Mesh>& RenderMesh() const { return _renderMesh; }
     uint64_t MeshVersion() const { return _meshVersion; }
     // Goes up only when the index list (and so the vertex count) changed: between two such
     // changes an upload can overwrite the vertex buffer in place and keep the index buffer.
@@ -213,6 +221,8 @@ private:
     const SplinePath* _lastPath = nullptr;
     uint64_t _lastPathVersion = 0;
     uint64_t _lastTransformVersion = 0;
+    std::shared_ptr<Platform::Mesh> _renderMesh;
+    void HandToRenderer();
     std::vector<int> _topology;  // what the index list was built for: kept while it matches
     std::vector<glm::vec2> _circle;
     std::vector<float> _around;  // u of each side for the last uvScale.x
