@@ -1,0 +1,116 @@
+// Broken or missing content must stop the game at start-up with a message that names the file,
+// never crash it. Each case runs the real binary in a folder of its own holding a copy of the
+// shipped content with one fault in it: the game takes the "content" folder of its working
+// directory before the one beside the executable.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameRun {
+    bool exited = false;  // ended by exit(), not by a signal
+    int code = -1;
+    std::string out;  // stdout and stderr together
+};
+
+GameRun Punchrun(const TestSupport::TempDir& dir, const std::string& args) {
+    std::string cmd = "cd '" + dir.Path().string() + "' && '" + PUNCHRUN_BINARY + "' " + args + " 2>&1";
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.exited = WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct ContentFault {
+    const char* what;
+    std::function<void(const fs::path& content)> damage;
+    const char* named;  // the file the message must name
+};
+
+void Write(const fs::path& file, const std::string& text) {
+    TestSupport::WriteFile(file.string(), text);
+}
+
+// Runs the game on content with the fault for long enough to open its first scene, and checks
+// that it stopped with an exit code and a message naming the file, and no sanitizer report.
+void ExpectStartUpStops(const ContentFault& fault) {
+    SCOPED_TRACE(fault.what);
+    TestSupport::TempDir dir;
+    fs::copy(fs::path(TestSupport::SourceRoot()) / "content", dir.Path() / "content", fs::copy_options::recursive);
+    fault.damage(dir.Path() / "content");
+    GameRun r = Punchrun(dir, "--headless --frames 60 --data-dir '" + (dir / "data") + "'");
+    EXPECT_TRUE(r.exited) << r.out;
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(fault.named), std::string::npos) << r.out;
+    for (const char* crash : {"AddressSanitizer", "runtime error", "terminate called", "LeakSanitizer"})
+        EXPECT_EQ(r.out.find(crash), std::string::npos) << r.out;
+}
+
+TEST(ContentFaults, BrokenBuildListOrFirstSceneStopsStartUpNamingTheFile) {
+    const ContentFault faults[] = {
+        {"build list not JSON", [](const fs::path& c) { Write(c / "scenes.json", "{ \"scenes\": [ "); }, "scenes.json"},
+        {"build list missing", [](const fs::path& c) { fs::remove(c / "scenes.json"); }, "scenes.json"},
+        {"build list of the wrong shape", [](const fs::path& c) { Write(c / "scenes.json", "{ \"scenes\": 3 }"); },
+         "scenes.json"},
+        {"first scene not JSON",
+         [](const fs::path& c) { Write(c / "scenes" / "Splash.json", "{ \"objects\": [ { \"name\": "); },
+         "scenes/Splash.json"},
+        {"first scene names an unknown component",
+         [](const fs::path& c) {
+             Write(c / "scenes" / "Splash.json", R"({ "objects": [ { "name": "S", "components": [ { "type": "NoSuchThing" } ] } ] })");
+         },
+         "scenes/Splash.json"},
+    };
+    for (const auto& fault : faults) ExpectStartUpStops(fault);
+}
+
+// Not met yet, so not run: today the game logs an error for each of these and plays on (exit
+// code 0). A missing first scene is dropped from the build list and the game starts from the
+// second one; a missing or broken later scene or a broken catalogue is only noticed when that
+// scene is loaded. Enable once start-up refuses content with errors.
+TEST(ContentFaults, DISABLED_AnyListedSceneMissingOrBrokenStopsStartUpNamingTheFile) {
+    const ContentFault faults[] = {
+        {"first scene missing", [](const fs::path& c) { fs::remove(c / "scenes" / "Splash.json"); }, "scenes/Splash.json"},
+        {"later scene missing", [](const fs::path& c) { fs::remove(c / "scenes" / "Level01.json"); },
+         "scenes/Level01.json"},
+        {"later scene broken", [](const fs::path& c) { Write(c / "scenes" / "Level01.json", "{ \"objects\": 7 }"); },
+         "scenes/Level01.json"},
+        {"catalogue not JSON", [](const fs::path& c) { Write(c / "catalog.json", "{"); }, "catalog.json"},
+    };
+    for (const auto& fault : faults) ExpectStartUpStops(fault);
+}
+
+// Not met yet, so not run: a number too large for a double in the save file ends the game with
+// an uncaught nlohmann::json::out_of_range from Json::Parse at start-up (found by
+// tools/fuzz). Enable once Json::Parse reports it as a parse error; the save must then be set
+// aside like any unreadable one.
+TEST(ContentFaults, DISABLED_ASaveWithAnOverflowingNumberIsSetAsideNotACrash) {
+    TestSupport::TempDir dir;
+    fs::create_directories(dir.Path() / "data");
+    fs::copy_file(TestSupport::FixturePath("fuzz/save-number-overflow.json"), dir.Path() / "data" / "Player.json");
+    GameRun r = Punchrun(dir, "--headless --frames 3 --data-dir '" + (dir / "data") + "'");
+    EXPECT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Player.json"), std::string::npos) << r.out;
+    bool setAside = false;
+    for (const auto& entry : fs::directory_iterator(dir.Path() / "data"))
+        setAside |= entry.path().filename().string().rfind("Player.json.corrupt-", 0) == 0;
+    EXPECT_TRUE(setAside);
+}
+
+}  // namespace
