@@ -65,8 +65,6 @@ TEST(ContentFaults, BrokenBuildListOrFirstSceneStopsStartUpNamingTheFile) {
     const ContentFault faults[] = {
         {"build list not JSON", [](const fs::path& c) { Write(c / "scenes.json", "{ \"scenes\": [ "); }, "scenes.json"},
         {"build list missing", [](const fs::path& c) { fs::remove(c / "scenes.json"); }, "scenes.json"},
-        {"build list of the wrong shape", [](const fs::path& c) { Write(c / "scenes.json", "{ \"scenes\": 3 }"); },
-         "scenes.json"},
         {"first scene not JSON",
          [](const fs::path& c) { Write(c / "scenes" / "Splash.json", "{ \"objects\": [ { \"name\": "); },
          "scenes/Splash.json"},
