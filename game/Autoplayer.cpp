@@ -200,8 +200,10 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     const std::vector<Target> targets = TargetsAhead(level, player);
     if (!_down) {
         const bool canPress = level.inputState == LevelManager::InputState::Active && !player.stretch;
-        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow) Hold("stretch");
-        else _intent = "walk";
+        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow)
+            Hold("stretch");
+        else
+            _intent = "walk";
         return;
     }
     if (!player.stretch) {
@@ -225,7 +227,8 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     const float speed = player.playerSplineFollower->followSpeed;
     const int punchFrames = punch.framesToFirstStop + static_cast<int>(punch.stops.size());
     auto safeAfter = [&](int frames) {
-        const float walked = static_cast<float>(frames + 1) * speed * dt + static_cast<float>(punchFrames) * WalkAfterRelease * dt;
+        const float walked = static_cast<float>(frames + 1) * speed * dt +
+                             static_cast<float>(punchFrames) * WalkAfterRelease * dt;
         return first.ahead - walked > _tuning.bodyReach;
     };
     if (all || (Touches(punch, first) && !safeAfter(6)) || !safeAfter(1)) {
@@ -334,8 +337,12 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
     }
     for (MoneybagHandler* m : _world.FindAll<MoneybagHandler>())
         if (!m->hit) consider(m->GetObject());
-    for (CoinInTheGlass* g : _world.FindAll<CoinInTheGlass>())
-        if (!g->coinEnabled) consider(g->GetObject());
+    // A broken box has its outer collider off (and a pass-through one has both off from the
+    // start): neither needs a punch.
+    for (CoinInTheGlass* g : _world.FindAll<CoinInTheGlass>()) {
+        const auto* box = g->GetObject().GetComponent<Platform::BoxCollider>();
+        if (!g->coinEnabled && box && box->IsEnabled()) consider(g->GetObject());
+    }
     std::sort(out.begin(), out.end(), [](const Target& a, const Target& b) { return a.ahead < b.ahead; });
     return out;
 }
@@ -369,7 +376,8 @@ Autoplayer::Punch Autoplayer::PredictPunch(LevelManager& level, PlayerManager& p
     const float span = static_cast<float>(player.rightArm->ClipTo() - player.rightArm->ClipFrom());
     const float stretch = level.wayLength * span;
     const float springSpeed = SpringBackSpeed(stretch);
-    const double reach = level.WayLengthToPercent(level.PercentToWayLength(static_cast<float>(here)) + Boost(stretch) * 350.0f);
+    const double reach = level.WayLengthToPercent(level.PercentToWayLength(static_cast<float>(here)) +
+                                                  Boost(stretch) * 350.0f);
     // The tube springs back first, a step per frame, the release frame included.
     float tube = TubeStart;
     int frames = 0;

@@ -1,0 +1,166 @@
+// The shipped game played through by the built-in player, in this process, without a window
+// and at a fixed frame time: from the splash scene through the tutorial and every regular level
+// in the catalogue, and the binary doing the same from the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+#include "gameplay/LevelManager.h"
+#include "platform/app/App.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/World.h"
+#include "platform/input/InputSystem.h"
+#include "platform/io/DataDirectory.h"
+#include "platform/io/Resources.h"
+#include "template/Game.h"
+#include "tests/support/TestSupport.h"
+
+namespace Punchrun {
+namespace {
+
+constexpr double FixedDt = 0.0166667;
+// Simulated seconds one level may take from its scene coming alive to its win screen.
+constexpr double LevelBound = 180.0;
+
+nlohmann::json ReadJson(const std::string& path) {
+    std::ifstream in(path);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+// The catalogue's scene names, in order, when every one of them has a scene file in the build
+// list; empty while the content is not all there yet.
+std::vector<std::string> PlayableCatalogue() {
+    const std::string content = TestSupport::SourceRoot() + "/content";
+    const nlohmann::json catalogue = ReadJson(content + "/Resources/SceneData.json");
+    const nlohmann::json build = ReadJson(content + "/scenes.json");
+    if (catalogue.is_discarded() || build.is_discarded()) return {};
+    std::set<std::string> files;
+    for (const auto& s : build.value("scenes", nlohmann::json::array()))
+        if (std::filesystem::exists(content + "/" + s.value("file", ""))) files.insert(s.value("name", ""));
+    std::vector<std::string> names;
+    for (const auto& s : catalogue.value("Scenes", nlohmann::json::array())) {
+        const std::string name = s.value("SceneName", "");
+        if (!files.count(name)) return {};
+        names.push_back(name);
+    }
+    return names;
+}
+
+struct LevelRecord {
+    std::string scene;
+    double aliveAt = 0.0;
+    double wonAt = -1.0;  // win screen first shown
+    int32_t score = 0;    // as the level was left
+    int32_t multiply = 0;
+};
+
+TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
+    const std::vector<std::string> catalogue = PlayableCatalogue();
+    if (catalogue.size() < 2) GTEST_SKIP() << "the catalogue's levels are not all in content/ yet";
+
+    TestSupport::TempDir data;
+    Platform::Resources::SetContentRoot(TestSupport::SourceRoot() + "/content");
+    Platform::Resources::ClearCache();
+    Platform::DataDirectory::Set(data.Path().string());
+    Platform::Screen::SetSize(540, 960);
+    Tarnwell::Template::Game::ResetForTests();
+    Platform::LogCapture log;
+
+    std::vector<LevelRecord> levels;
+    int exitCode = -1;
+    {
+        Platform::World world;
+        world.SetFixedDeltaTime(static_cast<float>(FixedDt));
+        Platform::InputSystem& input = world.AddSystem<Platform::InputSystem>(Platform::Slots::Input);
+        input.SetWindowSize(540, 960);
+        Platform::AppOptions options;
+        options.noRender = true;
+        options.autoplay = true;
+        options.fixedDt = FixedDt;
+        options.levels = static_cast<int>(catalogue.size());
+        Platform::AppContext app{world, input, options, nullptr};
+        ASSERT_TRUE(StartGame(app));
+
+        const void* current = nullptr;
+        const double bound = LevelBound * static_cast<double>(catalogue.size() + 1);
+        while (world.Time().time < bound) {
+            world.Tick(static_cast<float>(FixedDt));
+            if (LevelManager* level = LevelManager::Instance.TryGet()) {
+                if (level != current) {
+                    current = level;
+                    levels.push_back({world.ActiveScene().name, world.Time().time});
+                }
+                LevelRecord& r = levels.back();
+                if (r.wonAt < 0.0 && level->winCanvas && level->winCanvas->ActiveInHierarchy())
+                    r.wonAt = world.Time().time;
+                r.score = level->score;
+                r.multiply = level->multiply;
+            }
+            if (auto code = GameDone(app)) {
+                exitCode = *code;
+                break;
+            }
+        }
+    }
+    Tarnwell::Template::Game::ResetForTests();
+    Platform::DataDirectory::Reset();
+
+    EXPECT_EQ(exitCode, 0) << "the run did not win all " << catalogue.size() << " levels";
+    ASSERT_EQ(levels.size(), catalogue.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const LevelRecord& r = levels[i];
+        SCOPED_TRACE(r.scene);
+        EXPECT_EQ(r.scene, catalogue[i]);
+        ASSERT_GE(r.wonAt, 0.0) << "no win screen";
+        EXPECT_LE(r.wonAt - r.aliveAt, LevelBound);
+        EXPECT_GE(r.score, 1);
+        EXPECT_GT(r.multiply, 1);
+        std::printf("[ level    ] %-10s won after %6.1f s simulated, %4d coins, multiplier %d\n",
+                    r.scene.c_str(), r.wonAt - r.aliveAt, r.score, r.multiply);
+    }
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+TEST(Playthrough, TheBinaryPlaysThirteenLevelsAndSavesTheFourteenth) {
+    const std::vector<std::string> catalogue = PlayableCatalogue();
+    if (catalogue.size() < 13) GTEST_SKIP() << "the catalogue's thirteen levels are not all in content/ yet";
+    TestSupport::TempDir dir;
+    const std::string data = dir.Path().string();
+    auto run = [](const std::string& args, std::string& out) {
+        FILE* p = popen((std::string("'") + PUNCHRUN_BINARY + "' " + args + " 2>&1").c_str(), "r");
+        if (!p) return -1;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    ASSERT_EQ(run("--no-render --autoplay --levels 13 --fixed-dt 0.0166667 --data-dir '" + data + "'", out),
+              0)
+        << out;
+    const nlohmann::json player = ReadJson(data + "/Player.json");
+    ASSERT_FALSE(player.is_discarded()) << "no readable Player.json";
+    EXPECT_EQ(player["gameData"]["level"].get<int>(), 14);
+
+    std::string analytics;
+    ASSERT_EQ(run("--data-dir '" + data + "' --export-analytics", analytics), 0) << analytics;
+    int finished = 0;
+    for (size_t at = analytics.find("GameFinished"); at != std::string::npos;
+         at = analytics.find("GameFinished", at + 1))
+        ++finished;
+    EXPECT_EQ(finished, 13) << analytics;
+}
+
+}  // namespace
+}  // namespace Punchrun
