@@ -10,6 +10,8 @@
 // Besides "no crash": a read gives a blueprint exactly when it reports no error.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "game/Registration.h"
@@ -108,6 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.decodeAssets = false;
 
         Platform::SceneReadResult scene = Platform::ReadSceneText(text, "scenes/Fuzz.json", options);
+        // Replaying one input by hand: PUNCHRUN_FUZZ_VERBOSE=1 shows why it was refused.
+        static const bool verbose = std::getenv("PUNCHRUN_FUZZ_VERBOSE") != nullptr;
+        if (verbose)
+            for (const auto& line : Platform::ErrorTexts(scene.errors)) std::fprintf(stderr, "%s\n", line.c_str());
         if (scene.Ok() != (scene.blueprint != nullptr)) Fuzz::Fail("a scene read gave a blueprint and errors, or neither");
         for (const auto& error : scene.errors)
             if (error.Text().empty()) Fuzz::Fail("a scene error with no text");
