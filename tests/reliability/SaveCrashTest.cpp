@@ -30,13 +30,17 @@ namespace {
 using Tarnwell::Template::DataHelper;
 using Tarnwell::Template::Game;
 
-// The child's whole life: load what is saved, then save level + 1 over and over. A bounded loop,
-// so a child the parent somehow misses still ends. `dieAtSave`/`dieAtStep`: kill itself just
-// before that step of that save (counted from 1), acting out a crash at an exact moment.
-[[noreturn]] void SaveInALoop(int dieAtSave, std::string_view dieAtStep) {
+// The child's whole life: load what is saved, say so on `ready`, then save level + 1 over and
+// over. A bounded loop, so a child the parent somehow misses still ends. `dieAtSave`/`dieAtStep`:
+// kill itself just before that step of that save (counted from 1), acting out a crash at an
+// exact moment.
+[[noreturn]] void SaveInALoop(int ready, int dieAtSave, std::string_view dieAtStep) {
     Platform::Log::SetConsoleEnabled(false);
     Game::ResetForTests();
     Game::Init();
+    const char byte = 1;
+    if (write(ready, &byte, 1) != 1) _exit(3);
+    close(ready);
     if (dieAtSave > 0) {
         // The hook is copied for each step, so the count lives outside it.
         auto saves = std::make_shared<int>(0);
@@ -50,9 +54,20 @@ using Tarnwell::Template::Game;
     _exit(0);
 }
 
+// Forks the saver and returns once it has loaded the file and starts saving, so the parent's
+// delay is spent on saves, not on the child's start.
 pid_t StartSaver(int dieAtSave = 0, std::string_view dieAtStep = {}) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
     pid_t pid = fork();
-    if (pid == 0) SaveInALoop(dieAtSave, dieAtStep);
+    if (pid == 0) {
+        close(ready[0]);
+        SaveInALoop(ready[1], dieAtSave, dieAtStep);
+    }
+    close(ready[1]);
+    char byte = 0;
+    if (pid > 0 && read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the saver died before it loaded the save";
+    close(ready[0]);
     return pid;
 }
 
