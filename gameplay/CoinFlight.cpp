@@ -3,8 +3,14 @@
 #include <cmath>
 
 #include "platform/core/Transform.h"
+#include "platform/ui/RectTransform.h"
 
 namespace Punchrun::CoinFlight {
+
+void Place(Platform::Object& coin, const glm::vec3& screenPoint) {
+    coin.GetTransform().SetPositionAndRotation(screenPoint, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (auto* rect = coin.GetComponent<Platform::RectTransform>()) rect->SetPosition(screenPoint);
+}
 
 void Step(Platform::Object& coin, const Platform::Object& icon, float step) {
     Platform::Transform& t = coin.GetTransform();

@@ -21,8 +21,8 @@ void CoinToUI::FrameStep() {
         if (!renderer) throw Platform::MissingReference("The flying coin's object has no MeshRenderer");
         renderer->SetEnabled(false);
         Platform::Object& copy = GetWorld().Instantiate(*coin, &level.scoreCanvas->GetTransform());
-        copy.GetTransform().SetPositionAndRotation(position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         copy.SetActive(true);
+        CoinFlight::Place(copy, position);
         go = copy;
         instantiate = false;
     }

@@ -17,10 +17,6 @@ namespace Punchrun {
 
 using Tarnwell::Template::Game;
 
-namespace {
-const glm::quat NoRotation{1.0f, 0.0f, 0.0f, 0.0f};
-}
-
 void LevelManager::Created() {
     Instance = this;
     levelState = LevelState::TaptoStart;
@@ -99,8 +95,8 @@ void LevelManager::Multiply() {
 void LevelManager::CoinToUI() {
     if (instantiate) {
         Platform::Object& copy = GetWorld().Instantiate(*coin, &scoreCanvas->GetTransform());
-        copy.GetTransform().SetPositionAndRotation(position, NoRotation);
         copy.SetActive(true);
+        CoinFlight::Place(copy, position);
         go = copy;
         instantiate = false;
     }

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "gameplay/CoinToUI.h"
 #include "platform/core/Screen.h"
 #include "platform/haptics/Haptics.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/spline/SplineFollower.h"
 #include "template/Game.h"
 #include "tests/gameplay/support/LevelFixture.h"
@@ -258,8 +260,59 @@ TEST_F(LevelFlowTest, NextCoinStartsFromTheLatestPickup) {
     const glm::vec2 at = glm::vec2(rig.FlyingCoins()[0]->GetTransform().Position());
     EXPECT_LT(glm::distance(at, glm::vec2(secondScreen)), 2.0f * 5000.0f * Dt);
     EXPECT_LT(glm::distance(at, glm::vec2(secondScreen)), glm::distance(at, glm::vec2(firstScreen)));
+    // Exactly one step from the start point the pickup left, not from the canvas's anchors.
+    EXPECT_NEAR(glm::distance(at, glm::vec2(rig.level->position)), 5000.0f * Dt, 1e-2f);
     FlyAll();
     EXPECT_EQ(rig.level->score, 2);
+}
+
+TEST_F(LevelFlowTest, AWorldCoinFliesItsCountFromWhereItStoodThenGoes) {
+    Build();
+    HapticRecorder vibrations;
+    Object& shower = world.CreateObject("Shower");
+    shower.GetTransform().SetPosition(rig.TrackPoint(0.3) + glm::vec3(0.0f, 1.0f, 0.0f));
+    auto& renderer = shower.AddComponent<Platform::MeshRenderer>();
+    auto& flight = shower.AddComponent<CoinToUI>();
+    flight.coin = rig.coinTemplate;
+    flight.count = 3;
+    Tick();  // still idle: nothing set it flying
+    EXPECT_TRUE(rig.FlyingCoins().empty());
+    EXPECT_TRUE(renderer.IsEnabled());
+    // The camera still settles behind the player, so the screen point is known to within a little.
+    const glm::vec2 seen(rig.mainCam->WorldToScreenPoint(shower.GetTransform().Position()));
+
+    flight.coinTOUI = true;
+    Tick();
+    EXPECT_FALSE(renderer.IsEnabled());
+    ASSERT_EQ(rig.FlyingCoins().size(), 1u);
+    const float step = 5000.0f * Dt;
+    const glm::vec2 start(flight.position);
+    EXPECT_LT(glm::distance(start, seen), step);
+    EXPECT_NEAR(glm::distance(glm::vec2(rig.FlyingCoins()[0]->GetTransform().Position()), start), step,
+                1e-2f);
+    // The start point was taken once: moving the coin's object changes nothing for later coins.
+    shower.GetTransform().SetPosition(rig.TrackPoint(0.7));
+    Platform::Ref<Object> alive = shower;
+    std::vector<glm::vec2> madeAt;
+    Object* last = rig.FlyingCoins()[0];
+    size_t mostInAir = 1;
+    for (int i = 0; i < 5000 && alive.Alive(); ++i) {
+        ASSERT_EQ(glm::vec2(flight.position), start);
+        Tick();
+        const auto flying = rig.FlyingCoins();
+        mostInAir = std::max(mostInAir, flying.size());
+        if (!flying.empty() && flying[0] != last) {
+            last = flying[0];
+            madeAt.push_back(glm::vec2(last->GetTransform().Position()));
+        }
+    }
+    EXPECT_FALSE(alive.Alive());
+    EXPECT_EQ(rig.level->score, 3);
+    EXPECT_EQ(mostInAir, 1u);
+    ASSERT_EQ(madeAt.size(), 2u);
+    for (const glm::vec2& at : madeAt) EXPECT_NEAR(glm::distance(at, start), step, 1e-2f);
+    // Coins that fly by themselves are not felt; only the level's own flights vibrate.
+    EXPECT_TRUE(vibrations.Played().empty());
 }
 
 }  // namespace
