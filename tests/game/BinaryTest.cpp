@@ -71,3 +71,11 @@ TEST(Binary, ExportAnalyticsOnAnEmptyDataDirPrintsNothing) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
 }
+
+// The shipped content is checked with every component the game registers, as a level designer
+// runs it before committing a level.
+TEST(Binary, ShippedContentValidates) {
+    RunResult r = Punchrun("--validate-content");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("content: no errors"), std::string::npos) << r.out;
+}

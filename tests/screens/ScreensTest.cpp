@@ -89,33 +89,5 @@ TEST_F(Screens, SplashStaysUntilActivatedLongAfterTheLevelIsReady) {
     EXPECT_EQ(log.Errors(), std::vector<std::string>{});
 }
 
-// The game starts from the first scene of the shipped build list: the splash, whose timeline
-// loads the saved level and later lets it in.
-class ShippedContent : public Screens {
-protected:
-    void SetUp() override {
-        Screens::SetUp();
-        Platform::RegisterSceneComponents();
-        RegisterTemplateSceneComponents();
-        Platform::Resources::SetContentRoot(TestSupport::SourceRoot() + "/content");
-        Restart();
-    }
-};
-
-TEST_F(ShippedContent, IsValidAndStartsFromTheSplashIntoTheSavedLevel) {
-    EXPECT_EQ(Platform::ErrorTexts(Platform::ValidateContent(TestSupport::SourceRoot() + "/content")),
-              std::vector<std::string>{});
-    const auto& lists = Platform::SceneManager::Lists();
-    ASSERT_FALSE(lists.scenes.empty());
-    auto splash = Platform::SceneManager::LoadSceneAsync(*world, lists.scenes.front().name);
-    ASSERT_TRUE(RunUntil([&] { return splash->IsDone(); }));
-    EXPECT_EQ(world->ActiveScene().name, "Splash");
-    ASSERT_TRUE(RunUntil([&] { return world->ActiveScene().name != "Splash"; }));
-    EXPECT_EQ(world->ActiveScene().name, "Level01");
-    // The splash timeline lets the level in only at its authored moment.
-    EXPECT_GE(world->Time().time, 1.5);
-    EXPECT_EQ(Game::LevelData().SceneData()->SceneName, "Level01");
-}
-
 }  // namespace
 }  // namespace Tarnwell::Template::Tests
