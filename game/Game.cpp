@@ -10,8 +10,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
 #include "platform/io/DataDirectory.h"
+#include "platform/io/Files.h"
+#include "platform/io/Json.h"
 #include "platform/io/Resources.h"
 #include "platform/scene/ContentError.h"
+#include "platform/scene/ContentLists.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ValidateContent.h"
 #include "template/Game.h"
@@ -32,6 +35,31 @@ struct RunState {
 RunState& Run() {
     static RunState state;
     return state;
+}
+
+// Start-up refuses content it could not play through: the lists must read without a problem and
+// every scene they name must be a JSON file that parses. (Full validation of every scene is
+// --validate-content's job; reading each file once here costs milliseconds and turns a broken
+// level into a clear message at start instead of a failed load in the middle of a run.)
+bool ContentIsPlayable() {
+    const std::string root = Platform::Resources::ContentRoot();
+    std::vector<Platform::ContentError> errors;
+    Platform::ContentLists lists = Platform::ReadContentLists(root, errors);
+    std::vector<std::string> problems = Platform::ErrorTexts(errors);
+    auto checkFile = [&](const std::string& file) {
+        std::string text, error;
+        nlohmann::json parsed;
+        if (!Platform::Files::ReadText(Platform::Files::Join(root, file), text, &error))
+            problems.push_back(file + ": cannot be read: " + error);
+        else if (!Platform::Json::Parse(text, parsed, error))
+            problems.push_back(file + ": not valid JSON: " + error);
+        else if (!parsed.is_object() || !parsed.contains("objects") || !parsed["objects"].is_array())
+            problems.push_back(file + ": not a scene (no \"objects\" list)");
+    };
+    for (const auto& scene : lists.scenes) checkFile(scene.file);
+    for (const auto& entry : lists.catalog) checkFile(entry.file);
+    for (const auto& p : problems) std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
+    return problems.empty();
 }
 
 }  // namespace
@@ -63,6 +91,7 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& o) {
 
 bool StartGame(Platform::AppContext& app) {
     RegisterAllComponents();
+    if (!ContentIsPlayable()) return false;
     Platform::Startup::Reset();
     Tarnwell::Template::RegisterTemplateStartupWithScenes();
     Platform::Startup::Run(Platform::StartupMoment::BeforeAnyScene);

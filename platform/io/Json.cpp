@@ -99,6 +99,13 @@ bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
         size_t at = what.find("line ");
         error = at == std::string::npos ? what : what.substr(at);
         return false;
+    } catch (const nlohmann::json::exception& e) {
+        // Text that is well formed but cannot be held, such as a number beyond a double's range
+        // ("1e400"): as unreadable as a syntax error, and never a reason to stop the program.
+        std::string what = e.what();
+        size_t at = what.find("] ");
+        error = at == std::string::npos ? what : what.substr(at + 2);
+        return false;
     }
 }
 

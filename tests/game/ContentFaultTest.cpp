@@ -77,11 +77,9 @@ TEST(ContentFaults, BrokenBuildListOrFirstSceneStopsStartUpNamingTheFile) {
     for (const auto& fault : faults) ExpectStartUpStops(fault);
 }
 
-// Not met yet, so not run: today the game logs an error for each of these and plays on (exit
-// code 0). A missing first scene is dropped from the build list and the game starts from the
-// second one; a missing or broken later scene or a broken catalogue is only noticed when that
-// scene is loaded. Enable once start-up refuses content with errors.
-TEST(ContentFaults, DISABLED_AnyListedSceneMissingOrBrokenStopsStartUpNamingTheFile) {
+// Any listed scene missing or broken, or a broken catalogue, stops start-up before the first
+// scene loads: a run must not die in the middle of a level it could have refused at once.
+TEST(ContentFaults, AnyListedSceneMissingOrBrokenStopsStartUpNamingTheFile) {
     const ContentFault faults[] = {
         {"first scene missing", [](const fs::path& c) { fs::remove(c / "scenes" / "Splash.json"); }, "scenes/Splash.json"},
         {"later scene missing", [](const fs::path& c) { fs::remove(c / "scenes" / "Level01.json"); },
@@ -93,11 +91,9 @@ TEST(ContentFaults, DISABLED_AnyListedSceneMissingOrBrokenStopsStartUpNamingTheF
     for (const auto& fault : faults) ExpectStartUpStops(fault);
 }
 
-// Not met yet, so not run: a number too large for a double in the save file ends the game with
-// an uncaught nlohmann::json::out_of_range from Json::Parse at start-up (found by
-// tools/fuzz). Enable once Json::Parse reports it as a parse error; the save must then be set
-// aside like any unreadable one.
-TEST(ContentFaults, DISABLED_ASaveWithAnOverflowingNumberIsSetAsideNotACrash) {
+// A number too large for a double in the save file (found by fuzzing) is an unreadable save:
+// set aside like any other, never a crash at start-up.
+TEST(ContentFaults, ASaveWithAnOverflowingNumberIsSetAsideNotACrash) {
     TestSupport::TempDir dir;
     fs::create_directories(dir.Path() / "data");
     fs::copy_file(TestSupport::FixturePath("fuzz/save-number-overflow.json"), dir.Path() / "data" / "Player.json");

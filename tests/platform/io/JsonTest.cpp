@@ -352,6 +352,9 @@ TEST(Json, ParseErrorsGiveLineAndColumn) {
         "line 3, column 1: syntax error while parsing object key - unexpected '}'; expected string literal");
     EXPECT_TRUE(Json::Parse(" {\"a\": [1, 2]} ", out, error));
     EXPECT_EQ(out["a"][1], 2);
+    // Well-formed text whose number no double can hold is refused like a syntax error, not thrown.
+    EXPECT_FALSE(Json::Parse("{\"level\": 1e400}", out, error));
+    EXPECT_EQ(error, "number overflow parsing '1e400'");
 
     Player p;
     auto report = Json::ReadText("{\"gameData\": ", p);
