@@ -5,8 +5,9 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
-# Tests never need a display or a sound card; LeakSanitizer ignores what the GL driver keeps.
-TEST_ENV   := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
+# Tests never need a display (headless runs pick the silent audio driver themselves, and the
+# audio tests choose theirs); LeakSanitizer ignores what the GL driver keeps.
+TEST_ENV   := SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
 
 ifeq ($(CI),true)
   TEST_FLAGS := -DPUNCHRUN_WERROR=ON -DPUNCHRUN_SANITIZE=ON
