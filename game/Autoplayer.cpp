@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "gameplay/CoinInTheGlass.h"
@@ -9,6 +11,7 @@
 #include "gameplay/LevelManager.h"
 #include "gameplay/MoneybagHandler.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
@@ -64,23 +67,52 @@ float FrameDelta(const Platform::World& world) {
     return dt > 0.0f ? dt : world.Time().fixedDeltaTime;
 }
 
-// How far an object's contact shape reaches from its centre in the ground plane: the largest of
-// its own colliders (or, when it has none, of those inside it).
-float Radius(const Platform::Object& o) {
-    auto measure = [](const std::vector<Platform::Collider*>& colliders) {
-        float r = 0.0f;
+// How far an object's contact shape reaches along a direction in the ground plane, from its
+// position: the span [lo, hi] its colliders cover (their own, or when it has none, those inside
+// it). A glass box is wide across the track but thin along it, and the fist only touches it in a
+// frame when it stands within that thin span, so the span along the track is what counts.
+struct Span {
+    float lo = -0.5f, hi = 0.5f;
+};
+
+Span SpanAlong(const Platform::Object& o, glm::vec3 dir) {
+    auto measure = [&](const std::vector<Platform::Collider*>& colliders, Span& out) {
+        bool any = false;
+        const glm::vec3 origin = o.GetTransform().Position();
         for (const Platform::Collider* c : colliders) {
-            const glm::vec3 scale = glm::abs(c->GetTransform().LossyScale());
-            if (const auto* box = dynamic_cast<const Platform::BoxCollider*>(c))
-                r = std::max(r, 0.5f * std::max(box->size.x * scale.x, box->size.z * scale.z));
-            else if (const auto* sphere = dynamic_cast<const Platform::SphereCollider*>(c))
-                r = std::max(r, sphere->radius * std::max({scale.x, scale.y, scale.z}));
+            const Platform::Transform& t = c->GetTransform();
+            const glm::vec3 scale = glm::abs(t.LossyScale());
+            const glm::vec3 axes[3] = {t.Right(), t.Up(), t.Forward()};
+            glm::vec3 centre = t.Position();
+            for (int i = 0; i < 3; ++i) centre += axes[i] * (c->center[i] * scale[i]);
+            float extent = 0.0f;
+            if (const auto* box = dynamic_cast<const Platform::BoxCollider*>(c)) {
+                for (int i = 0; i < 3; ++i)
+                    extent += 0.5f * box->size[i] * scale[i] * std::abs(glm::dot(axes[i], dir));
+            } else if (const auto* sphere = dynamic_cast<const Platform::SphereCollider*>(c)) {
+                extent = sphere->radius * std::max({scale.x, scale.y, scale.z});
+            } else {
+                continue;
+            }
+            const float at = glm::dot(centre - origin, dir);
+            if (!any) out = {at - extent, at + extent};
+            out.lo = std::min(out.lo, at - extent);
+            out.hi = std::max(out.hi, at + extent);
+            any = true;
         }
-        return r;
+        return any;
     };
-    float r = measure(o.GetComponents<Platform::Collider>());
-    if (r <= 0.0f) r = measure(o.GetComponentsInChildren<Platform::Collider>(true));
-    return r > 0.0f ? r : 0.5f;
+    Span span;
+    if (!measure(o.GetComponents<Platform::Collider>(), span))
+        measure(o.GetComponentsInChildren<Platform::Collider>(true), span);
+    return span;
+}
+
+// The largest reach of an object's contact shape in any ground direction (the fist's radius).
+float Radius(const Platform::Object& o) {
+    const Span a = SpanAlong(o, {1.0f, 0.0f, 0.0f});
+    const Span b = SpanAlong(o, {0.0f, 0.0f, 1.0f});
+    return std::max({0.5f * (a.hi - a.lo), 0.5f * (b.hi - b.lo), 0.05f});
 }
 
 bool CallsMethod(const Platform::Button& button, const char* method) {
@@ -109,7 +141,75 @@ std::optional<PointerSample> Autoplayer::Sample(int64_t) {
         _down = false;
         _intent = "waiting";
     }
+    // PUNCHRUN_AUTOPLAY_TRACE=1 prints every frame's decision and the punch it predicted on
+    // stderr, to compare with where the fist really went.
+    static const bool trace = std::getenv("PUNCHRUN_AUTOPLAY_TRACE") != nullptr;
+    if (trace) TraceFrame();
+    WatchProgress();
     return PointerSample{_down, _at};
+}
+
+void Autoplayer::WatchProgress() {
+    const double now = _world.Time().time;
+    if (_level != _watchedLevel) {
+        _watchedLevel = _level;
+        _levelSince = now;
+        _stuckReported = false;
+    }
+    if (_stuckReported || now - _levelSince <= _tuning.stuckAfter) return;
+    _stuckReported = true;
+    _stuck = Describe(now - _levelSince);
+    Platform::Log::Warning(_stuck);
+}
+
+std::string Autoplayer::Describe(double seconds) const {
+    std::string text = "autoplay: ";
+    LevelManager* level = LevelManager::Instance.TryGet();
+    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, " not won after %.0f s simulated; ", seconds);
+    text += buffer;
+    if (level) {
+        static const char* const states[] = {"tap to start", "playing", "final phase", "finished", "empty"};
+        const int state = static_cast<int>(level->levelState);
+        text += std::string("phase ") + (state >= 0 && state < 5 ? states[state] : "?");
+        if (const PlayerManager* player = PlayerManager::Instance.TryGet();
+            player && player->playerSplineFollower) {
+            std::snprintf(buffer, sizeof buffer, ", at %.1f of %.1f track units%s%s",
+                          player->playerSplineFollower->Percent() * level->wayLength, level->wayLength,
+                          player->bumped ? ", bumped" : "", player->stretch ? ", stretching" : "");
+            text += buffer;
+        }
+        text += "; ";
+    }
+    std::snprintf(buffer, sizeof buffer, "%d punches so far; doing: ", _stats.punches);
+    return text + buffer + _intent;
+}
+
+void Autoplayer::TraceFrame() {
+    LevelManager* level = LevelManager::Instance.TryGet();
+    PlayerManager* player = PlayerManager::Instance.TryGet();
+    if (!level || !player || !player->playerSplineFollower) return;
+    const double here = player->playerSplineFollower->Percent();
+    std::fprintf(stderr, "t=%.2f track=%.4f (%.1f) down=%d stretch=%d unstretch=%d bumped=%d %s",
+                 _world.Time().time, here, here * level->wayLength, _down, player->stretch, player->unstretch,
+                 player->bumped, _intent.c_str());
+    if (player->rightArm && player->rightArm->EndFollower())
+        std::fprintf(stderr, " fist=%.4f clip=%.4f..%.4f sp=%.4f", player->rightArm->EndFollower()->Percent(),
+                     player->rightArm->ClipFrom(), player->rightArm->ClipTo(), player->rightSP->Percent());
+    if (_intent == "punch" || _intent == "nothing left ahead") {
+        const Punch p = PredictPunch(*level, *player);
+        std::fprintf(stderr, " PRED first=%d stops:", p.framesToFirstStop);
+        for (double st : p.stops) std::fprintf(stderr, " %.4f", st);
+    }
+    try {
+        for (const Target& t : TargetsAhead(*level, *player))
+            if (t.ahead < 30.0f)
+                std::fprintf(stderr, " [%s ahead=%.2f arm=%.4f w=%.4f]", t.name.c_str(), t.ahead,
+                             t.armPercent, t.window);
+    } catch (const std::exception&) {
+    }
+    std::fprintf(stderr, "\n");
 }
 
 void Autoplayer::Hold(const char* why) {
@@ -220,10 +320,19 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     // last safe moment.
     const Punch punch = PredictPunch(level, player);
     const Target& first = targets.front();
-    bool all = true;
-    for (const Target& t : targets)
-        if (t.ahead <= first.ahead + _tuning.groupWindow && !Touches(punch, t)) all = false;
     const float dt = FrameDelta(_world);
+    // The fist is only where it stands frame by frame, a frame's travel of its path apart (on a
+    // long track more than a target is deep). Targets of a group that do not lie a whole number
+    // of such steps from the first one can never all be touched by one punch: waiting for that
+    // would only let the body walk into the first.
+    bool all = true, oneGo = true;
+    for (const Target& t : targets) {
+        if (t.ahead > first.ahead + _tuning.groupWindow) continue;
+        if (!Touches(punch, t)) all = false;
+        const double steps = (t.armPercent - first.armPercent) / dt;
+        const double off = std::abs(steps - std::round(steps)) * dt;
+        if (off > t.window + first.window) oneGo = false;
+    }
     const float speed = player.playerSplineFollower->followSpeed;
     const int punchFrames = punch.framesToFirstStop + static_cast<int>(punch.stops.size());
     auto safeAfter = [&](int frames) {
@@ -231,9 +340,10 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
                              static_cast<float>(punchFrames) * WalkAfterRelease * dt;
         return first.ahead - walked > _tuning.bodyReach;
     };
-    if (all || (Touches(punch, first) && !safeAfter(6)) || !safeAfter(1)) {
+    const bool touchesFirst = Touches(punch, first);
+    if (all || (touchesFirst && (!oneGo || !safeAfter(6))) || !safeAfter(1)) {
         ++_stats.punches;
-        Lift("punch");
+        Lift(touchesFirst ? "punch" : "punch (too late to reach it)");
         return;
     }
     _intent = "stretch";
@@ -328,8 +438,15 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         glm::vec3 side = at - track->EvaluatePosition(onTrack);
         side.y = 0.0f;
         if (std::sqrt(side.x * side.x + side.z * side.z) > _tuning.sideReach) return;
-        const double touch = std::max(0.0f, fist + Radius(o) - 0.15f) * perUnit;
-        out.push_back({armPath->Project(at), static_cast<float>((onTrack - here) * length), touch});
+        // The fist touches it in a frame only when it stands within the object's span along the
+        // track (widened by the fist's own size, less a little for safety).
+        glm::vec3 along = track->Evaluate(onTrack).forward;
+        along.y = 0.0f;
+        along = glm::length(along) > 0.0f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
+        const Span span = SpanAlong(o, along);
+        const double middle = armPath->Project(at) + 0.5 * (span.lo + span.hi) * perUnit;
+        const double touch = std::max(0.0f, fist + 0.5f * (span.hi - span.lo) - 0.15f) * perUnit;
+        out.push_back({middle, static_cast<float>((onTrack - here) * length), touch, o.Path()});
     };
     for (EnemyManager* e : _world.FindAll<EnemyManager>()) {
         const auto* box = e->GetObject().GetComponent<Platform::BoxCollider>();

@@ -42,6 +42,9 @@ public:
         float sideReach = 4.0f;
         // Seconds to look at the counted coins on the win screen before tapping on.
         float winPause = 0.5f;
+        // Simulated seconds a level (or the way to the first one) may take before it says, once,
+        // in a log warning, where it is stuck and what it is doing.
+        float stuckAfter = 180.0f;
     };
 
     explicit Autoplayer(Platform::World& world);
@@ -61,11 +64,18 @@ public:
     // Why the last frame's finger is what it is, in a few words (for a debugging overlay).
     const std::string& Intent() const { return _intent; }
 
+    // Where it stands and what it does, in one line: the level's scene, phase, the player's place
+    // on the track, and the intent; `seconds` is how long the level has run.
+    std::string Describe(double seconds) const;
+    // The stuck warning once it has been given (empty until then).
+    const std::string& Stuck() const { return _stuck; }
+
 private:
     struct Target {
         double armPercent;  // on the right arm's path
         float ahead;        // world units along the track from the character
         double window;      // how near the fist must come (right arm percent) to touch it
+        std::string name;   // for the trace
     };
     // Where the right fist would stand, frame by frame, if the finger lifted now: the punch
     // moves it one whole arm path per second, so it visits points a frame's travel apart and then
@@ -76,6 +86,8 @@ private:
     };
 
     void Decide();
+    void TraceFrame();
+    void WatchProgress();
     void DecideTutorial(LevelManager& level, PlayerManager& player);
     void DecidePlaying(LevelManager& level, PlayerManager& player);
     void DecideHitting(LevelManager& level, PlayerManager& player);
@@ -109,6 +121,11 @@ private:
     // Arm percent per world unit walked, measured while the character walks (curves change it).
     double _armPerUnit = 0.0;
     double _lastTrack = -1.0, _lastArm = -1.0;
+    // How long the current level has run, for the stuck warning.
+    const void* _watchedLevel = nullptr;
+    double _levelSince = 0.0;
+    bool _stuckReported = false;
+    std::string _stuck;
 };
 
 }  // namespace Punchrun
