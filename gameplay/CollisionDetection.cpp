@@ -7,6 +7,7 @@
 #include "gameplay/LevelManager.h"
 #include "gameplay/MoneybagHandler.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/World.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/physics/BoxCollider.h"
@@ -60,11 +61,14 @@ void CollisionDetection::StartCoinFlight(int n, Platform::Object& touched) {
     const glm::vec3 screen =
         CameraManager::Instance->mainCam->WorldToScreenPoint(touched.GetTransform().Position());
     LevelManager::Instance->AddCoinFlight(n, screen);
+    // A soft ding at the pickup; the full one comes as each coin reaches the counter.
+    Platform::Audio::Play(Platform::Sfx::Coin, 0.5f);
     GetWorld().Destroy(touched);
 }
 
 void CollisionDetection::HitEnemy(Platform::Object& enemy, const Platform::Contact& contact) {
     Platform::Haptics::Play(Platform::HapticPreset::Success);
+    Platform::Audio::Play(Platform::Sfx::EnemyHit);
     SpawnEffect(hitParticle, contact);
     EnemyManager* manager = enemy.GetComponent<EnemyManager>();
     if (!manager) throw Platform::MissingReference("The touched enemy has no EnemyManager");
@@ -88,10 +92,12 @@ void CollisionDetection::BumpPlayer(const Platform::Contact& contact) {
     SpawnEffect(bumpedParticle, contact);
     PlayerManager::Instance->bumped = true;
     Platform::Haptics::Play(Platform::HapticPreset::Failure);
+    Platform::Audio::Play(Platform::Sfx::Bump);
 }
 
 void CollisionDetection::BurstMoneybag(Platform::Object& container, const Platform::Contact& contact) {
     Platform::Haptics::Play(Platform::HapticPreset::Success);
+    Platform::Audio::Play(Platform::Sfx::BagBurst);
     SpawnEffect(hitParticle, contact);
     auto* bag = container.GetComponentInParent<MoneybagHandler>();
     if (!bag) throw Platform::MissingReference("The touched container has no MoneybagHandler");
@@ -100,6 +106,7 @@ void CollisionDetection::BurstMoneybag(Platform::Object& container, const Platfo
 
 void CollisionDetection::BreakGlassBox(Platform::Object& box, const Platform::Contact& contact) {
     Platform::Haptics::Play(Platform::HapticPreset::Success);
+    Platform::Audio::Play(Platform::Sfx::GlassBreak);
     SpawnEffect(glassBreakParticle, contact);
     Platform::BoxCollider* collider = box.GetComponent<Platform::BoxCollider>();
     if (!collider) throw Platform::MissingReference("The touched glass box has no BoxCollider");

@@ -1,9 +1,11 @@
 #include "gameplay/EnemyManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/World.h"
@@ -71,6 +73,8 @@ void EnemyManager::Final() {
         if (!text) throw Platform::MissingReference("The multiplier label has no text");
         // The multiplier already counts this enemy.
         text->text = "X " + std::to_string(level.multiply);
+        // Each label a note higher: "X 2" is the first step.
+        Platform::Audio::PlayStep(Platform::Sfx::Multiplier, std::max(0, level.multiply - 2));
         once = false;
     }
     Platform::Transform& t = obj->GetTransform();

@@ -4,6 +4,7 @@
 
 #include "gameplay/CoinFlight.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/World.h"
 #include "platform/haptics/Haptics.h"
@@ -57,6 +58,8 @@ void LevelManager::StartTheGame() {
     levelState = LevelState::Playing;
     inputState = InputState::Active;
     PlayerManager::Instance->StartGame();
+    // The music belongs to play, not to the level's loading: it starts with the tap.
+    Platform::Audio::PlayMusic();
 }
 
 void LevelManager::NextLevel() {
@@ -86,6 +89,8 @@ float LevelManager::WayLengthToPercent(float way) const {
 void LevelManager::Multiply() {
     once1 = false;
     speed = 1.0f;
+    // Multiply runs once, on the first frame of the win screen.
+    Platform::Audio::Play(Platform::Sfx::WinJingle);
     // Coins still in the air when the level ends stay due; the bonus comes on top of them. With
     // nothing to add no coin flies, so the counter never shows a coin that counts for nothing.
     count += score * multiply - score;
@@ -105,6 +110,11 @@ void LevelManager::CoinToUI() {
     if (count >= 1) {
         // Every coin counted into the score is felt.
         Platform::Haptics::Play(Platform::HapticPreset::Success);
+        // The end-of-level bonus climbs the scale coin by coin; coins during play just ding.
+        if (levelState == LevelState::Finished)
+            Platform::Audio::PlayStep(Platform::Sfx::BonusCoin, score % 8);
+        else
+            Platform::Audio::Play(Platform::Sfx::Coin);
         score += 1;
         GetWorld().Destroy(*go);
         instantiate = true;

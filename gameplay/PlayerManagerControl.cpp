@@ -11,6 +11,7 @@
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/input/Input.h"
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
@@ -126,6 +127,7 @@ void PlayerManager::PlayingRelease() {
     if (!tutorial) {
         stretch = false;
         unstretch = true;
+        Audio::Play(Sfx::Punch);
     }
     level.inputState = LevelManager::InputState::Passive;
 
@@ -151,6 +153,9 @@ void PlayerManager::PlayingRelease() {
 void PlayerManager::FinalRelease() {
     LevelManager& level = *LevelManager::Instance;
     CameraManager& cameras = *CameraManager::Instance;
+    // Past the last-stretch mark this runs every frame; only the throw itself whooshes: a
+    // stretch let go, or the forced punch when the arms were at rest.
+    if (stretch || !unstretch) Audio::Play(Sfx::Punch);
     SetArmColor(*leftArm, baseColor);
     SetArmColor(*rightArm, baseColor);
     stretch = false;
@@ -221,6 +226,8 @@ void PlayerManager::Finish() {
     right.ColorKey(1).centerStart = 0.0;
     left.ColorKey(1).centerStart = 0.0;
     ArmRest();
+    // Reached once per level: the state changes below end the calls to Finish.
+    Audio::Play(Sfx::Finish);
     if (tutorial) {
         level.levelState = State::Finished;
         SetAnimation(2);

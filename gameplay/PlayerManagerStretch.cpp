@@ -6,6 +6,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/MathUtil.h"
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
@@ -16,6 +17,9 @@ namespace Punchrun {
 using namespace Platform;
 
 namespace {
+// World units of stretch at which the creak is at its highest and loudest.
+constexpr float CreakFullStretch = 20.0f;
+
 SplineFollower& EndFollower(const PathMesh& arm) {
     SplineFollower* follower = arm.EndFollower();
     if (!follower) throw MissingReference("The arm " + arm.GetObject().Path() + " has no end follower");
@@ -39,6 +43,9 @@ void PlayerManager::Stretch() {
 
     float span = static_cast<float>(right.ClipTo() - right.ClipFrom());
     CameraManager::Instance->SetCameraShake(length * span / 750.0f);
+    // Held while this step runs (the press frame included), so the creak starts with the press
+    // and stops with the release. Fully taut at twice the fast-pulse stretch below.
+    Audio::Play(Sfx::StretchCreak, Math::Clamp01(length * span / CreakFullStretch));
 
     // value starts at −0.5: no colour for the first second, full colour key after three.
     right.ColorKey(1).centerStart = 0.7f * Math::Clamp01(value);
