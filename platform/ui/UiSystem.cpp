@@ -38,7 +38,7 @@ float Canvas::ScaleFactor(glm::vec2 screen) const {
 }
 
 void Canvas::Created() {
-    UiSystem::Install(GetWorld());
+    UiSystem::Install(GetWorld()).AddCanvas(*this);
 }
 
 void RectTransform::SetPosition(const glm::vec3& p) {
@@ -111,11 +111,20 @@ UiSystem& UiSystem::Install(World& world) {
     return ui;
 }
 
-void UiSystem::Layout(World& world) {
+void UiSystem::AddCanvas(Canvas& canvas) { _canvases.emplace_back(canvas); }
+
+void UiSystem::ObjectsDestroyed(World&) {
+    _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(), [](const Ref<Canvas>& c) { return !c.Alive(); }),
+                    _canvases.end());
+}
+
+void UiSystem::Layout(World&) {
     _drawn.clear();
     glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
     std::vector<Canvas*> canvases;
-    for (Canvas* c : world.FindAll<Canvas>()) {
+    for (const Ref<Canvas>& ref : _canvases) {
+        Canvas* c = ref.TryGet();
+        if (!c || c->GetObject().IsDestroyPending() || !c->IsActiveAndEnabled()) continue;
         Transform* parent = c->GetTransform().Parent();
         if (!parent || !parent->GetObject().GetComponentInParent<Canvas>()) canvases.push_back(c);
     }

@@ -27,6 +27,10 @@ class RectTransform;
 class UiSystem : public EngineSystem, public RenderOverlay {
 public:
     static UiSystem& Install(World& world);
+    // Canvases announce themselves when they are created, so a frame's layout walks only them
+    // instead of searching every component of the world.
+    void AddCanvas(Canvas& canvas);
+    void ObjectsDestroyed(World& world) override;
 
     void Step(World& world) override;
     void DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) override;
@@ -56,6 +60,7 @@ private:
     World* _world = nullptr;
     bool _registered = false;
     std::vector<Drawn> _drawn;  // in draw order
+    std::vector<Ref<Canvas>> _canvases;  // in creation order
     UiDrawList _list;
     int _quads = 0;
     Ref<Object> _hovered, _pressed;
