@@ -3,6 +3,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/spline/PathMesh.h"
@@ -98,6 +99,7 @@ Platform::Routine TutorialManager::ReleaseToPunch() {
                 // The punch is thrown here, before the player's late step sees the lift.
                 player.stretch = false;
                 player.unstretch = true;
+                Platform::Audio::Play(Platform::Sfx::Punch);
                 player.boostLevel = TutorialBoost;
                 player.speedLevel = TutorialSpeed;
                 const LevelManager& level = *LevelManager::Instance;
