@@ -150,6 +150,9 @@ std::optional<PointerSample> Autoplayer::Sample(int64_t) {
 }
 
 void Autoplayer::WatchProgress() {
+    // The clock starts with the first level: the way there (splash and loading scenes) is
+    // bounded by whoever runs the game (--frames).
+    if (!_level) return;
     const double now = _world.Time().time;
     if (_level != _watchedLevel) {
         _watchedLevel = _level;
@@ -280,7 +283,15 @@ void Autoplayer::DecideTutorial(LevelManager&, PlayerManager&) {
         if (_down) Lift("tutorial: release");
         return;
     }
+    if (!holdPrompt) _promptSeenAt = -1.0;
     if (holdPrompt && !_down) {
+        // A player reads the prompt before pressing.
+        const double now = _world.Time().time;
+        if (_promptSeenAt < 0.0) _promptSeenAt = now;
+        if (now - _promptSeenAt < _tuning.promptReaction) {
+            _intent = "tutorial: reading the prompt";
+            return;
+        }
         ++_stats.tutorialPresses;
         Hold("tutorial: hold");
         return;
@@ -448,15 +459,29 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         const double touch = std::max(0.0f, fist + 0.5f * (span.hi - span.lo) - 0.15f) * perUnit;
         out.push_back({middle, static_cast<float>((onTrack - here) * length), touch, o.Path()});
     };
-    for (EnemyManager* e : _world.FindAll<EnemyManager>()) {
+    // What can stand in the way is placed with the level; looked up once per level.
+    if (_targetsOf != _level) {
+        _targetsOf = _level;
+        _enemies.clear();
+        _bags.clear();
+        _boxes.clear();
+        for (EnemyManager* e : _world.FindAll<EnemyManager>()) _enemies.emplace_back(e);
+        for (MoneybagHandler* m : _world.FindAll<MoneybagHandler>()) _bags.emplace_back(m);
+        for (CoinInTheGlass* g : _world.FindAll<CoinInTheGlass>()) _boxes.emplace_back(g);
+    }
+    for (const Platform::Ref<EnemyManager>& ref : _enemies) {
+        EnemyManager* e = ref.TryGet();
+        if (!e) continue;
         const auto* box = e->GetObject().GetComponent<Platform::BoxCollider>();
         if (!e->hit && (!box || box->IsEnabled())) consider(e->GetObject());
     }
-    for (MoneybagHandler* m : _world.FindAll<MoneybagHandler>())
-        if (!m->hit) consider(m->GetObject());
+    for (const Platform::Ref<MoneybagHandler>& ref : _bags)
+        if (MoneybagHandler* m = ref.TryGet(); m && !m->hit) consider(m->GetObject());
     // A broken box has its outer collider off (and a pass-through one has both off from the
     // start): neither needs a punch.
-    for (CoinInTheGlass* g : _world.FindAll<CoinInTheGlass>()) {
+    for (const Platform::Ref<CoinInTheGlass>& ref : _boxes) {
+        CoinInTheGlass* g = ref.TryGet();
+        if (!g) continue;
         const auto* box = g->GetObject().GetComponent<Platform::BoxCollider>();
         if (!g->coinEnabled && box && box->IsEnabled()) consider(g->GetObject());
     }

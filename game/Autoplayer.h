@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/input/PointerSource.h"
 
 namespace Platform {
@@ -23,7 +24,10 @@ class World;
 
 namespace Punchrun {
 
+class CoinInTheGlass;
+class EnemyManager;
 class LevelManager;
+class MoneybagHandler;
 class PlayerManager;
 
 class Autoplayer : public Platform::PointerSource {
@@ -42,8 +46,10 @@ public:
         float sideReach = 4.0f;
         // Seconds to look at the counted coins on the win screen before tapping on.
         float winPause = 0.5f;
-        // Simulated seconds a level (or the way to the first one) may take before it says, once,
-        // in a log warning, where it is stuck and what it is doing.
+        // Seconds the tutorial's hold prompt is looked at before the finger goes down.
+        float promptReaction = 0.5f;
+        // Simulated seconds a level may take, from its scene coming alive to the next one's, before
+        // it says, once, in a log warning, where it is stuck and what it is doing.
         float stuckAfter = 180.0f;
     };
 
@@ -116,11 +122,17 @@ private:
     // The level object the current run of decisions belongs to (a new level starts afresh).
     const void* _level = nullptr;
     double _winSeenAt = -1.0;
+    double _promptSeenAt = -1.0;
     bool _nextTapped = false;
     bool _startTapped = false;
     // Arm percent per world unit walked, measured while the character walks (curves change it).
     double _armPerUnit = 0.0;
     double _lastTrack = -1.0, _lastArm = -1.0;
+    // The level's enemies, money bags and glass boxes, found once per level.
+    mutable const void* _targetsOf = nullptr;
+    mutable std::vector<Platform::Ref<EnemyManager>> _enemies;
+    mutable std::vector<Platform::Ref<MoneybagHandler>> _bags;
+    mutable std::vector<Platform::Ref<CoinInTheGlass>> _boxes;
     // How long the current level has run, for the stuck warning.
     const void* _watchedLevel = nullptr;
     double _levelSince = 0.0;

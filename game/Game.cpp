@@ -30,6 +30,7 @@ struct RunState {
     bool firstSceneSeen = false;
     int levelsWon = 0;
     Platform::Subscription wins;
+    std::shared_ptr<Autoplayer> autoplayer;
 };
 
 RunState& Run() {
@@ -100,11 +101,15 @@ bool StartGame(Platform::AppContext& app) {
     RunState& run = Run();
     run = RunState{};
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
-    if (app.options.autoplay) app.input.SetPointerSource(std::make_shared<Autoplayer>(app.world));
+    if (app.options.autoplay) {
+        run.autoplayer = std::make_shared<Autoplayer>(app.world);
+        app.input.SetPointerSource(run.autoplayer);
+    }
     if (app.options.levels) {
         run.wins = Tarnwell::Template::Game::LevelData().StateChanged.Subscribe(
             [](Tarnwell::Template::LevelState state, Tarnwell::Template::LevelData& data) {
-                if (state == Tarnwell::Template::LevelState::Ended && data.Result() == Tarnwell::Template::GameResult::Win)
+                if (state == Tarnwell::Template::LevelState::Ended &&
+                    data.Result() == Tarnwell::Template::GameResult::Win)
                     ++Run().levelsWon;
             });
     }
@@ -128,6 +133,14 @@ bool StartGame(Platform::AppContext& app) {
     return true;
 }
 
+void StopGame() {
+    Run() = RunState{};
+}
+
+const Autoplayer* RunningAutoplayer() {
+    return Run().autoplayer.get();
+}
+
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
     if (run.firstScene && !run.firstSceneSeen) {
@@ -142,6 +155,12 @@ std::optional<int> GameDone(Platform::AppContext& app) {
         }
     }
     if (app.options.levels && run.levelsWon >= *app.options.levels) return 0;
+    // A run that has to win N levels gives up on a level the built-in player cannot win, rather
+    // than playing it for ever.
+    if (app.options.levels && run.autoplayer && !run.autoplayer->Stuck().empty()) {
+        std::fprintf(stderr, "punchrun: %s\n", run.autoplayer->Stuck().c_str());
+        return 1;
+    }
     return std::nullopt;
 }
 

@@ -94,7 +94,8 @@ struct Outcome {
     Autoplayer::Stats stats;
 };
 
-Outcome Play(const LevelOptions& options) {
+Outcome Play(const LevelOptions& options, Autoplayer::Tuning tuning = {}, int frames = 60 * 120,
+             std::vector<std::string>* warnings = nullptr, std::string* stuck = nullptr) {
     Platform::Screen::SetSize(1080, 1920);
     RegisterAllComponents();
     Platform::MethodRegistry::Register<NextProbe, &NextProbe::NextLevel>("NextLevel");
@@ -107,14 +108,14 @@ Outcome Play(const LevelOptions& options) {
     LevelOptions o = options;
     o.extra = [&c](Platform::World& w, LevelRig& r) { AddScreensAndShapes(w, r, c); };
     LevelRig r = Testing::BuildLevel(world, o);
-    auto player = std::make_shared<Autoplayer>(world);
+    auto player = std::make_shared<Autoplayer>(world, tuning);
     r.input->SetPointerSource(player);
 
     // The bag and the box remove themselves a while after they burst or break: watch them live.
     Platform::Ref<MoneybagHandler> bag(r.moneybag.bag);
     Platform::Ref<CoinInTheGlass> glass(r.glassBox.glass);
     Outcome out;
-    for (int frame = 0; frame < 60 * 120 && c.probe->clicks == 0; ++frame) {
+    for (int frame = 0; frame < frames && c.probe->clicks == 0; ++frame) {
         world.Tick(dt);
         if (bag && bag->hit) out.bagBurst = true;
         if (glass && glass->coinEnabled) out.glassBroken = true;
@@ -129,6 +130,8 @@ Outcome Play(const LevelOptions& options) {
     out.enemyHit = r.enemy.enemy->hit;
     for (const auto& e : r.finalEnemies) out.finalEnemiesHit += e.enemy->hit ? 1 : 0;
     out.stats = player->GetStats();
+    if (warnings) *warnings = log.Warnings();
+    if (stuck) *stuck = player->Stuck();
     EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
     return out;
 }
@@ -196,13 +199,32 @@ INSTANTIATE_TEST_SUITE_P(Levels, AutoplayerWins,
                                            Case{"PassThroughGlass", PassThroughGlass()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Known gap: on a 500-unit track the fist travels over 8 units a frame and the glass box (half a
-// unit deep) falls between its stops often enough that the player walks into it again and again.
-// The punch prediction is not yet exact enough for that; kept here so the gap shows.
+// Known gap: on a 500-unit track the fist travels over 8 units a frame, so the glass box is only
+// touched from a few release frames. The player now picks one (its predicted stops match where the
+// fist goes to the fourth decimal), yet on this code-built level a fist resting 0.9 units before
+// the box's centre does not break it, so it walks into the box again and again. The shipped
+// levels (up to 430 units) are won; kept here so the gap shows.
 TEST(AutoplayerLongTrack, DISABLED_PunchesEverythingOnAFiveHundredUnitTrack) {
     Outcome out = Play(Long(500.0f));
     EXPECT_TRUE(out.won);
+    EXPECT_TRUE(out.enemyHit);
     EXPECT_TRUE(out.glassBroken);
+}
+
+TEST(AutoplayerStuck, SaysOnceWhereALevelOverstaysItsBoundAndWhatItWasDoing) {
+    // A bound far shorter than the level: the warning comes while it is still being played.
+    Autoplayer::Tuning tuning;
+    tuning.stuckAfter = 3.0f;
+    std::vector<std::string> warnings;
+    std::string stuck;
+    Outcome out = Play(Long(300.0f), tuning, 60 * 6, &warnings, &stuck);
+    EXPECT_FALSE(out.won);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings.front(), stuck);
+    EXPECT_NE(stuck.find("not won after 3 s simulated"), std::string::npos) << stuck;
+    EXPECT_NE(stuck.find("phase playing"), std::string::npos) << stuck;
+    EXPECT_NE(stuck.find("of 300.0 track units"), std::string::npos) << stuck;
+    EXPECT_NE(stuck.find("doing: "), std::string::npos) << stuck;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Autoplayer.h"
 #include "game/Game.h"
 #include "gameplay/LevelManager.h"
 #include "platform/app/App.h"
@@ -24,13 +26,19 @@
 #include "platform/io/Resources.h"
 #include "template/Game.h"
 #include "tests/support/TestSupport.h"
+#include "tutorial/TutorialManager.h"
 
 namespace Punchrun {
 namespace {
 
 constexpr double FixedDt = 0.0166667;
-// Simulated seconds one level may take from its scene coming alive to its win screen.
+// Simulated seconds one level may take from its scene coming alive to its win screen (the
+// longest level takes about 100).
 constexpr double LevelBound = 180.0;
+// Simulated seconds the way into a level may take: the splash and loading scenes before the
+// first one, the win screen and the loading scene between two. Scenes load while frames go on,
+// so a slow build spends more frames here; the bound only stops a run that would never get on.
+constexpr double LoadBound = 1200.0;
 
 nlohmann::json ReadJson(const std::string& path) {
     std::ifstream in(path);
@@ -62,6 +70,7 @@ struct LevelRecord {
     double wonAt = -1.0;  // win screen first shown
     int32_t score = 0;    // as the level was left
     int32_t multiply = 0;
+    bool tutorial = false;  // the level ran the tutorial's lessons
 };
 
 TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
@@ -78,6 +87,7 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
 
     std::vector<LevelRecord> levels;
     int exitCode = -1;
+    std::string stuck;
     {
         Platform::World world;
         world.SetFixedDeltaTime(static_cast<float>(FixedDt));
@@ -90,41 +100,70 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
         options.levels = static_cast<int>(catalogue.size());
         Platform::AppContext app{world, input, options, nullptr};
         ASSERT_TRUE(StartGame(app));
+        const Autoplayer* player = RunningAutoplayer();
+        ASSERT_NE(player, nullptr);
 
+        // Each stretch of the run has its own bound: the way into a level, then the level itself
+        // up to its win screen. A run that overstays one stops there with where it stood.
         const void* current = nullptr;
-        const double bound = LevelBound * static_cast<double>(catalogue.size() + 1);
-        while (world.Time().time < bound) {
+        bool won = false;
+        double since = 0.0;
+        while (stuck.empty()) {
             world.Tick(static_cast<float>(FixedDt));
+            const double now = world.Time().time;
             if (LevelManager* level = LevelManager::Instance.TryGet()) {
                 if (level != current) {
                     current = level;
-                    levels.push_back({world.ActiveScene().name, world.Time().time});
+                    won = false;
+                    since = now;
+                    levels.push_back({world.ActiveScene().name, now});
                 }
                 LevelRecord& r = levels.back();
-                if (r.wonAt < 0.0 && level->winCanvas && level->winCanvas->ActiveInHierarchy())
-                    r.wonAt = world.Time().time;
+                if (r.wonAt < 0.0 && level->winCanvas && level->winCanvas->ActiveInHierarchy()) {
+                    r.wonAt = now;
+                    won = true;
+                    since = now;
+                }
                 r.score = level->score;
                 r.multiply = level->multiply;
+                if (TutorialManager::Instance) r.tutorial = true;
             }
             if (auto code = GameDone(app)) {
                 exitCode = *code;
+                // The run gives up by itself on a level it cannot win.
+                if (!player->Stuck().empty()) stuck = player->Stuck();
                 break;
             }
+            const bool playing = current && !won;
+            if (now - since > (playing ? LevelBound : LoadBound)) {
+                const std::string next = levels.size() < catalogue.size() ? catalogue[levels.size()] : "?";
+                stuck = (playing ? "" : "on the way to '" + next + "': ") + player->Describe(now - since);
+            }
         }
+        StopGame();
     }
     Tarnwell::Template::Game::ResetForTests();
     Platform::DataDirectory::Reset();
 
+    EXPECT_TRUE(stuck.empty()) << stuck;
     EXPECT_EQ(exitCode, 0) << "the run did not win all " << catalogue.size() << " levels";
-    ASSERT_EQ(levels.size(), catalogue.size());
+    EXPECT_EQ(levels.size(), catalogue.size());
     for (size_t i = 0; i < levels.size(); ++i) {
         const LevelRecord& r = levels[i];
         SCOPED_TRACE(r.scene);
         EXPECT_EQ(r.scene, catalogue[i]);
-        ASSERT_GE(r.wonAt, 0.0) << "no win screen";
+        if (r.wonAt < 0.0) {
+            ADD_FAILURE() << "no win screen";
+            continue;
+        }
         EXPECT_LE(r.wonAt - r.aliveAt, LevelBound);
         EXPECT_GE(r.score, 1);
-        EXPECT_GT(r.multiply, 1);
+        // The tutorial ends at its finish line, before any final punch: only the regular levels
+        // have final enemies to raise the multiplier.
+        if (r.tutorial)
+            EXPECT_GE(r.multiply, 1);
+        else
+            EXPECT_GT(r.multiply, 1);
         std::printf("[ level    ] %-10s won after %6.1f s simulated, %4d coins, multiplier %d\n",
                     r.scene.c_str(), r.wonAt - r.aliveAt, r.score, r.multiply);
     }
@@ -145,13 +184,25 @@ TEST(Playthrough, TheBinaryPlaysThirteenLevelsAndSavesTheFourteenth) {
         const int status = pclose(p);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
+    // The run gives up by itself on a level it cannot win (and says which, and what the player
+    // was doing), counting from the first level's start; the frame bound stops a run that never
+    // gets there, or that the player's own watch would not stop.
+    const int frameBound = static_cast<int>((LoadBound + 13 * LevelBound) / FixedDt);
     std::string out;
-    ASSERT_EQ(run("--no-render --autoplay --levels 13 --fixed-dt 0.0166667 --data-dir '" + data + "'", out),
-              0)
-        << out;
+    const int code = run("--no-render --autoplay --levels 13 --fixed-dt 0.0166667 --frames " +
+                             std::to_string(frameBound) + " --data-dir '" + data + "'",
+                         out);
+    std::string said;
+    if (const size_t at = out.find("punchrun: autoplay:"); at != std::string::npos)
+        said = out.substr(at, out.find('\n', at) - at);
+    ASSERT_EQ(code, 0) << (said.empty() ? out.substr(out.size() > 4000 ? out.size() - 4000 : 0) : said);
     const nlohmann::json player = ReadJson(data + "/Player.json");
     ASSERT_FALSE(player.is_discarded()) << "no readable Player.json";
-    EXPECT_EQ(player["gameData"]["level"].get<int>(), 14);
+    // --frames also ends a run with 0: the saved level says how far it got.
+    EXPECT_EQ(player["gameData"]["level"].get<int>(), 14)
+        << "stopped by the frame bound in '"
+        << catalogue[std::min<size_t>(player["gameData"]["level"].get<int>() - 1, catalogue.size() - 1)]
+        << "'";
 
     std::string analytics;
     ASSERT_EQ(run("--data-dir '" + data + "' --export-analytics", analytics), 0) << analytics;
