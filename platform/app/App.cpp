@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,7 +68,14 @@ bool SaveRecording(const AppOptions& o, const InputSystem& input) {
 
 }  // namespace
 
+// SIGINT and SIGTERM end the run at the end of the frame, saving what a normal quit saves; a run
+// without a window has no SDL event queue to turn them into a quit event.
+extern "C" void RequestQuitOnSignal(int) { Application::Quit(); }
+
 int RunApp(const AppOptions& o, const AppHooks& hooks) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::signal(SIGINT, RequestQuitOnSignal);
+    std::signal(SIGTERM, RequestQuitOnSignal);
     if (!o.logFile.empty() && !Log::OpenFile(o.logFile)) {
         std::fprintf(stderr, "punchrun: --log-file %s: cannot open the file for writing\n", o.logFile.c_str());
         return 2;
