@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/io/SqliteCheck.h"
 
 namespace Platform {
 namespace {
@@ -74,15 +75,7 @@ struct KeyValueStore::Impl {
             return failed(rc);
         if (check) {
             std::string verdict;
-            rc = sqlite3_exec(
-                db, "PRAGMA quick_check",
-                [](void* out, int, char** values, char**) {
-                    auto& v = *static_cast<std::string*>(out);
-                    if (v.empty() && values[0]) v = values[0];
-                    return 0;
-                },
-                &verdict, nullptr);
-            if (rc != SQLITE_OK) return failed(rc);
+            if ((rc = SqliteQuickCheck(db, verdict)) != SQLITE_OK) return failed(rc);
             if (verdict != "ok") {
                 CloseDb();
                 reason = "integrity check failed: " + verdict;
