@@ -19,6 +19,7 @@
 #include "platform/render/GlDevice.h"
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/scene/SceneManager.h"
 
 namespace Platform {
 namespace {
@@ -112,6 +113,9 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
     {
         World world;
         if (o.fixedDt) world.SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
+        // A fixed frame time decouples the run from the clock, so scene loads must not depend on
+        // it either: each one is ready in the frame that starts it.
+        SceneManager::SetLoadsFinishInTheirFrame(o.fixedDt.has_value());
         // With a context the world draws through GL; without one, the first camera or renderer
         // gives it a null device that still sorts and counts but draws nothing.
         if (graphics) RenderSystem::Install(world, std::make_unique<GlDevice>(graphics->IsGles()));

@@ -80,6 +80,8 @@ Worker& TheWorker() {
     return worker;
 }
 
+std::atomic<bool> loadsFinishInTheirFrame{false};
+
 struct ListsState {
     std::mutex mutex;
     std::unique_ptr<ContentLists> lists;
@@ -189,6 +191,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadEntryAsync(World& world, s
                                                                  std::string file, int priority) {
     auto op = std::make_shared<SceneLoadOperation>(world, std::move(name), std::move(file));
     TheWorker().Add(op, Resources::ContentRoot(), priority);
+    if (LoadsFinishInTheirFrame()) TheWorker().WaitIdle();
     LoadStarted().Raise(op->SceneName());
     return op;
 }
@@ -217,6 +220,14 @@ Event<void(std::string)>& SceneManager::LoadStarted() {
 
 void SceneManager::WaitForWorker() {
     TheWorker().WaitIdle();
+}
+
+void SceneManager::SetLoadsFinishInTheirFrame(bool finish) {
+    loadsFinishInTheirFrame.store(finish, std::memory_order_relaxed);
+}
+
+bool SceneManager::LoadsFinishInTheirFrame() {
+    return loadsFinishInTheirFrame.load(std::memory_order_relaxed);
 }
 
 }  // namespace Platform

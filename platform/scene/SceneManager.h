@@ -102,6 +102,16 @@ public:
 
     // Blocks until the worker has finished every queued load (tests, benchmarks, shutdown).
     static void WaitForWorker();
+
+    // When set, every load is prepared before LoadSceneAsync / LoadEntryAsync return: the worker
+    // still does the work, but the caller waits for it, so the scene is ready (progress 0.9) in
+    // the frame that asked for it and, if allowed, opens at the end of the next one (the caller
+    // may still hold activation back right after the call). Runs with
+    // a fixed frame time set this: a load that took its wall-clock time would land on a frame that
+    // depends on the machine's speed and load, and a simulated run would neither repeat itself nor
+    // skip quickly through the frames spent waiting for the worker.
+    static void SetLoadsFinishInTheirFrame(bool finish);
+    static bool LoadsFinishInTheirFrame();
 };
 
 }  // namespace Platform

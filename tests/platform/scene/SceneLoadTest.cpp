@@ -62,6 +62,36 @@ TEST_F(SceneLoad, HeldActivationWaitsAtNinetyPercentThenReplacesTheScenesKeeping
     EXPECT_EQ(world.FindObject("Scene Loader"), &survivor);
 }
 
+TEST_F(SceneLoad, LoadsThatFinishInTheirFrameAreReadyOnReturnAndOpenAFrameLater) {
+    SceneManager::SetLoadsFinishInTheirFrame(true);
+    struct Restore {
+        ~Restore() { SceneManager::SetLoadsFinishInTheirFrame(false); }
+    } restore;
+    world.CreateObject("Old");
+    auto byName = SceneManager::LoadSceneAsync(world, "Main");
+    ASSERT_NE(byName, nullptr);
+    // No frame has run and nobody waited for the worker: the scene is already prepared.
+    EXPECT_TRUE(byName->IsReady());
+    EXPECT_FLOAT_EQ(byName->Progress(), 0.9f);
+    // The caller still gets its say on activation (it may hold it back right after the call),
+    // so the scene opens through the frame's queue: at the end of the next frame.
+    world.Tick(0.016f);
+    world.Tick(0.016f);
+    EXPECT_TRUE(byName->IsDone());
+    EXPECT_EQ(world.FindObject("Old"), nullptr);
+
+    // A load by key held back is complete on return and still waits to be activated; a failing
+    // load has failed on return.
+    SceneLoadHandle byKey = Addressables::LoadSceneAsync(world, "k-second", LoadSceneMode::Single, false, 100);
+    EXPECT_TRUE(byKey.IsDone());
+    world.Tick(0.016f);
+    EXPECT_EQ(world.ActiveScene().name, "Main");
+    Use("broken");
+    auto broken = SceneManager::LoadSceneAsync(world, "Inside");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_TRUE(broken->Failed());
+}
+
 TEST_F(SceneLoad, NamesAndKeysThatAreNotListedAreRefused) {
     EXPECT_EQ(SceneManager::LoadSceneAsync(world, "scenes/Main.json"), nullptr);
     EXPECT_EQ(SceneManager::LoadSceneAsync(world, "Nowhere"), nullptr);
