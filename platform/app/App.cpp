@@ -7,8 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
@@ -67,6 +70,69 @@ bool SaveRecording(const AppOptions& o, const InputSystem& input) {
     return true;
 }
 
+// --frame-stats: one tab-separated line per frame for the benchmarks that time the whole game from
+// outside. The CPU time is the main thread's alone (the scene worker and the GL driver's threads
+// are left out); the wall time runs from the frame's first event to its present and leaves out the
+// pacing sleep, so a slow frame shows as slow whatever the frame rate; the end time is the
+// monotonic clock in seconds, which lets the process that started the game tell how long the
+// first frame took to appear. Resident memory is read only when the active scene differs from the
+// last frame's (reading it costs a file read), at the end of the new scene's first frame. Lines go
+// out as they are written, so a watcher can follow a running game.
+class FrameStats {
+public:
+    bool Open(const std::string& path) {
+        _file = std::fopen(path.c_str(), "w");
+        if (!_file) return false;
+        std::setvbuf(_file, nullptr, _IOLBF, 1 << 12);
+        std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\n", _file);
+        return true;
+    }
+    ~FrameStats() {
+        if (_file) std::fclose(_file);
+    }
+
+    void Begin(const std::string& scene, Clock::time_point start) {
+        if (!_file) return;
+        _scene = scene;
+        _start = start;
+        _cpuStart = ThreadCpuSeconds();
+    }
+    void End(long long frame) {
+        if (!_file) return;
+        const auto end = Clock::now();
+        const double cpuMs = (ThreadCpuSeconds() - _cpuStart) * 1e3;
+        const double wallMs = std::chrono::duration<double, std::milli>(end - _start).count();
+        const double endS = std::chrono::duration<double>(end.time_since_epoch()).count();
+        const bool changed = frame == 1 || _scene != _lastScene;
+        _lastScene = _scene;
+        char rss[32] = "-";
+        if (const long kb = changed ? ResidentKb() : -1; kb >= 0) std::snprintf(rss, sizeof rss, "%ld", kb);
+        std::fprintf(_file, "%lld\t%s\t%.3f\t%.3f\t%.6f\t%s\n", frame, _scene.c_str(), cpuMs, wallMs, endS,
+                     rss);
+    }
+
+private:
+    static double ThreadCpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    }
+    // Resident set size in KB, or -1 where the system does not say.
+    static long ResidentKb() {
+        long pages = 0, resident = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm) return -1;
+        const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+        std::fclose(statm);
+        return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+    }
+
+    std::FILE* _file = nullptr;
+    std::string _scene, _lastScene;
+    Clock::time_point _start;
+    double _cpuStart = 0.0;
+};
+
 }  // namespace
 
 // SIGINT and SIGTERM end the run at the end of the frame, saving what a normal quit saves; a run
@@ -82,6 +148,11 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         return 2;
     }
     if (!SetUpDataDirectory(o)) return 2;
+    FrameStats stats;
+    if (!o.frameStats.empty() && !stats.Open(o.frameStats)) {
+        std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n", o.frameStats.c_str());
+        return 2;
+    }
 
     std::unique_ptr<GraphicsContext> graphics;
     if (!o.noRender) {
@@ -141,6 +212,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         const double fallbackDt = 1.0 / 60.0;
         while (!Application::QuitRequested()) {
             auto frameStart = Clock::now();
+            stats.Begin(world.ActiveScene().name, frameStart);
             SDL_Event e;
             while (graphics && (paused ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e))) {
                 if (e.type == SDL_QUIT) Application::Quit();
@@ -194,6 +266,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
                 }
             }
             if (graphics) graphics->Swap();
+            stats.End(frame);
             if (lastFrame) break;
             if (hooks.done)
                 if (auto code = hooks.done(context)) {

@@ -6,7 +6,7 @@
 // frame, rendering included), the frame is captured if asked, the back buffer is presented, and
 // the loop paces itself to Application::TargetFrameRate() unless a fixed dt was asked for. The
 // loop pauses while the window is minimised or the app is in the background, and resumes
-// without a jump in time.
+// without a jump in time. With --frame-stats it writes each frame's cost to a file as it goes.
 #include <functional>
 #include <optional>
 

@@ -30,6 +30,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     app.add_flag("--export-analytics", o.exportAnalytics, "Print the queued analytics calls as JSON lines, oldest first");
     app.add_flag("--physics-debug", o.physicsDebug, "Draw collider outlines");
     app.add_option("--log-file", o.logFile, "Also write every log line to FILE")->type_name("FILE");
+    app.add_option("--frame-stats", o.frameStats,
+                   "Development: write one line per frame to FILE (frame, active scene, CPU and wall ms, end "
+                   "time; resident KB when the scene changes)")
+        ->type_name("FILE");
     app.add_option("--width", o.width, "Window width in pixels (default 540)")->check(CLI::Range(64, 8192));
     app.add_option("--height", o.height, "Window height in pixels (default 960)")->check(CLI::Range(64, 8192));
     app.get_formatter()->column_width(34);

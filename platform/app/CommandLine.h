@@ -24,6 +24,9 @@ struct AppOptions {
     bool exportAnalytics = false;
     bool physicsDebug = false;
     std::string logFile;
+    // Development: one line per frame (timings, the active scene; resident memory when the scene
+    // changes) for the benchmarks that measure the whole game from outside.
+    std::string frameStats;
     int width = 540;
     int height = 960;
 };
