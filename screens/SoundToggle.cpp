@@ -4,18 +4,8 @@
 
 namespace Tarnwell::Template {
 
-void SoundToggle::Created() {
-    // The stored choice, whether or not a device is open: the label never lies about the key.
-    Show();
-}
+bool SoundToggle::IsOn() const { return Platform::Audio::SoundOn(); }
 
-void SoundToggle::Toggle() {
-    Platform::Audio::SetSoundOn(!Platform::Audio::SoundOn());
-    Show();
-}
-
-void SoundToggle::Show() {
-    if (label) label->text = Platform::Audio::SoundOn() ? onText : offText;
-}
+void SoundToggle::SetOn(bool on) { Platform::Audio::SetSoundOn(on); }
 
 }  // namespace Tarnwell::Template

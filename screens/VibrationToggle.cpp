@@ -4,19 +4,12 @@
 
 namespace Tarnwell::Template {
 
-void VibrationToggle::Created() {
-    Show();
-}
+bool VibrationToggle::IsOn() const { return Platform::Haptics::IsOn(); }
 
-void VibrationToggle::Toggle() {
-    Platform::Haptics::SetOn(!Platform::Haptics::IsOn());
+void VibrationToggle::SetOn(bool on) {
+    Platform::Haptics::SetOn(on);
     // Switched on, a tap answers with the feel of it.
-    if (Platform::Haptics::IsOn()) Platform::Haptics::Play(Platform::HapticPreset::Selection);
-    Show();
-}
-
-void VibrationToggle::Show() {
-    if (label) label->text = Platform::Haptics::IsOn() ? onText : offText;
+    if (on) Platform::Haptics::Play(Platform::HapticPreset::Selection);
 }
 
 }  // namespace Tarnwell::Template

@@ -1,34 +1,17 @@
 #pragma once
-// The start screen's vibration switch: a button calls Toggle, which turns vibration on or off
-// (kept under "Vibration") and shows the new state on the label.
-#include <string>
-
-#include "platform/core/Component.h"
-#include "platform/core/Ref.h"
-#include "platform/ui/Text.h"
+// The start screen's vibration switch: turns vibration on or off (kept under "Vibration").
+#include "screens/OnOffSwitch.h"
 
 namespace Tarnwell::Template {
 
-class VibrationToggle : public Platform::Component {
+class VibrationToggle : public OnOffSwitch {
 public:
-    Platform::Ref<Platform::Text> label;  // may be empty: the switch still works
-    std::string onText = "VIBRATION ON";
-    std::string offText = "VIBRATION OFF";
-
-    template <class V>
-    void Reflect(V& v) {
-        v("label", label);
-        v("onText", onText);
-        v("offText", offText);
-    }
-
-    void Created() override;
-    // Bound as "Toggle" for buttons.
-    void Toggle();
+    VibrationToggle() : OnOffSwitch("VIBRATION ON", "VIBRATION OFF") {}
     std::string TypeName() const override { return "VibrationToggle"; }
 
-private:
-    void Show();
+protected:
+    bool IsOn() const override;
+    void SetOn(bool on) override;
 };
 
 }  // namespace Tarnwell::Template
