@@ -9,7 +9,7 @@
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
 #include "platform/io/Json.h"
-#include "platform/io/SqliteCheck.h"
+#include "platform/io/SqliteFile.h"
 
 namespace Platform {
 namespace {
@@ -98,29 +98,14 @@ struct AnalyticsQueue::Impl {
     }
 
     int TryOpen(bool check, std::string& reason) {
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        auto failed = [&](int code) {
-            reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-            CloseDb();
-            return code == SQLITE_OK ? SQLITE_ERROR : code;
-        };
-        if (rc != SQLITE_OK) return failed(rc);
-        sqlite3_busy_timeout(db, 2000);
         // Durable when Submit returns: the queue is what a crash must not lose.
-        if ((rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-            return failed(rc);
-        if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-            return failed(rc);
-        if (check) {
-            std::string verdict;
-            if ((rc = SqliteQuickCheck(db, verdict)) != SQLITE_OK) return failed(rc);
-            if (verdict != "ok") {
-                CloseDb();
-                reason = "integrity check failed: " + verdict;
-                return SQLITE_CORRUPT;
-            }
-        }
-        if ((rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
+        int rc = SqliteOpenDurable(path, 0, {}, check, kSchema, db, reason);
+        if (rc != SQLITE_OK) return rc;
+        auto failed = [&](int code) {
+            reason = sqlite3_errmsg(db);
+            CloseDb();
+            return code;
+        };
         if ((rc = sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr)) != SQLITE_OK) return failed(rc);
         if ((rc = sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr)) != SQLITE_OK) return failed(rc);
         return SQLITE_OK;

@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
-#include "platform/io/SqliteCheck.h"
+#include "platform/io/SqliteFile.h"
 
 namespace Platform {
 namespace {
@@ -56,33 +56,15 @@ struct KeyValueStore::Impl {
     // Opens and sets up the database at `file`; on failure closes it and returns the SQLite
     // result code with `reason` set.
     int TryOpen(const std::string& file, bool check, std::string& reason) {
-        int rc = sqlite3_open_v2(file.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // One process owns the store: an exclusive lock keeps a second one from writing under it.
+        int rc = SqliteOpenDurable(file, SQLITE_OPEN_NOMUTEX, {"PRAGMA locking_mode = EXCLUSIVE"}, check, kSchema,
+                                   db, reason);
+        if (rc != SQLITE_OK) return rc;
         auto failed = [&](int code) {
-            reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+            reason = sqlite3_errmsg(db);
             CloseDb();
-            return code == SQLITE_OK ? SQLITE_ERROR : code;
+            return code;
         };
-        if (rc != SQLITE_OK) return failed(rc);
-        sqlite3_extended_result_codes(db, 0);
-        sqlite3_busy_timeout(db, 2000);
-        if ((rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr)) !=
-            SQLITE_OK)
-            return failed(rc);
-        if ((rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-            return failed(rc);
-        if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-            return failed(rc);
-        if (check) {
-            std::string verdict;
-            if ((rc = SqliteQuickCheck(db, verdict)) != SQLITE_OK) return failed(rc);
-            if (verdict != "ok") {
-                CloseDb();
-                reason = "integrity check failed: " + verdict;
-                return SQLITE_CORRUPT;
-            }
-        }
-        if ((rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
         for (auto [sql, statement] : {std::pair{kGet, &get}, std::pair{kSet, &set},
                                       std::pair{kDelete, &remove}, std::pair{kDeleteAll, &removeAll}}) {
             if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr)) !=
