@@ -19,6 +19,9 @@
 
 namespace Platform {
 
+// The system that steps every PathMesh is compiled here, where the component is complete.
+template class PathUserSystem<PathMesh>;
+
 namespace {
 
 double Clamp01d(double v) {

@@ -8,6 +8,9 @@
 
 namespace Platform {
 
+// The system that steps every SplineFollower is compiled here, where the component is complete.
+template class PathUserSystem<SplineFollower>;
+
 void SplineFollower::SetPercent(double percent) {
     _percent = percent == percent ? percent : 0.0;
     if (const SplinePath* p = path.TryGet()) Place(*p);

@@ -8,6 +8,9 @@
 
 namespace Platform {
 
+// The system that steps every SplinePositioner is compiled here, where the component is complete.
+template class PathUserSystem<SplinePositioner>;
+
 void SplinePositioner::SetPercent(double percent) {
     _percent = std::clamp(percent == percent ? percent : 0.0, 0.0, 1.0);
     EngineStep(GetWorld());

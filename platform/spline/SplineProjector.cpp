@@ -5,6 +5,9 @@
 
 namespace Platform {
 
+// The system that steps every SplineProjector is compiled here, where the component is complete.
+template class PathUserSystem<SplineProjector>;
+
 void SplineProjector::Project() {
     const SplinePath* p = path.TryGet();
     if (!p) return;

@@ -2,6 +2,11 @@
 // The engine systems that run path users in frame step 6 (followers, then positioners, then
 // projectors) and rebuild path meshes in step 9. Components join their system in Enabled and
 // leave in Disabled; a system holds weak references, so a destroyed component is never touched.
+//
+// The component types are only declared here. Each system is instantiated once, explicitly, in
+// its component's .cpp, where the type is complete; every other file sees the extern declarations
+// below and instantiates nothing. (Otherwise a file could instantiate Step, a virtual member, for
+// a component it never included: g++ lets that pass, clang rightly does not.)
 #include <algorithm>
 #include <vector>
 
@@ -25,12 +30,7 @@ public:
     }
     size_t Count() const { return _list.size(); }
 
-    void Step(World& world) override {
-        // Index loop: a step may add users (they run from this frame on).
-        for (size_t i = 0; i < _list.size(); ++i)
-            if (C* c = _list[i].TryGet()) c->EngineStep(world);
-        if (_needsCompact) Compact();
-    }
+    void Step(World& world) override;
     void ObjectsDestroyed(World&) override { Compact(); }
 
 private:
@@ -44,10 +44,24 @@ private:
     bool _needsCompact = false;
 };
 
+// Defined outside the class so that it is not inline: the extern declarations then keep it out of
+// every file but the one that instantiates it.
+template <class C>
+void PathUserSystem<C>::Step(World& world) {
+    // Index loop: a step may add users (they run from this frame on).
+    for (size_t i = 0; i < _list.size(); ++i)
+        if (C* c = _list[i].TryGet()) c->EngineStep(world);
+    if (_needsCompact) Compact();
+}
+
 class SplineFollower;
 class SplinePositioner;
 class SplineProjector;
 class PathMesh;
+extern template class PathUserSystem<SplineFollower>;
+extern template class PathUserSystem<SplinePositioner>;
+extern template class PathUserSystem<SplineProjector>;
+extern template class PathUserSystem<PathMesh>;
 struct SplineFollowerSystem : PathUserSystem<SplineFollower> {};
 struct SplinePositionerSystem : PathUserSystem<SplinePositioner> {};
 struct SplineProjectorSystem : PathUserSystem<SplineProjector> {};
