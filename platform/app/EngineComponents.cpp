@@ -4,6 +4,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/camera/CameraBrain.h"
 #include "platform/camera/VirtualCamera.h"
+#include "platform/core/ActiveSwitch.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -18,6 +19,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/ProximityTrigger.h"
 #include "platform/scene/Timeline.h"
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
@@ -71,6 +73,10 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<PathMesh>("PathMesh");
     ComponentRegistry::Register<VirtualCamera>("VirtualCamera");
     ComponentRegistry::Register<CameraBrain>("CameraBrain");
+    // Level design: switching objects on and off from controls, triggers along the track.
+    ComponentRegistry::Register<ActiveSwitch>("ActiveSwitch");
+    RegisterActiveSwitchOperations();
+    ComponentRegistry::Register<ProximityTrigger>("ProximityTrigger");
 }
 
 }  // namespace Platform

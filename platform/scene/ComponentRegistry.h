@@ -11,8 +11,10 @@
 // A registered type is made by its default constructor, its fields are read one by one from a
 // scene's "fields" object (a field the scene does not give keeps its default), and World::
 // Instantiate copies it by its fields, with references into the copied hierarchy pointing into
-// the copy (InstallCloner). Registration normally happens once at start-up; registering the same
-// name for the same type again is harmless, for another type it throws.
+// the copy (InstallCloner). A type whose fields only make sense together with the rest of the
+// scene (a reference and values meant for its target) also declares CheckScene (see SceneCheck).
+// Registration normally happens once at start-up; registering the same name for the same type
+// again is harmless, for another type it throws.
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,6 +125,32 @@ void Remap(F& value, const CloneTargets& targets) {
 
 }  // namespace RegistryDetail
 
+struct ComponentType;
+
+// What a component type may check, once every field of one of its components in a scene file is
+// read, against the rest of that file: a type opts in with `void CheckScene(SceneCheck&) const`.
+// What it reports is a content error like any other, found before anything is instantiated.
+class SceneCheck {
+public:
+    virtual ~SceneCheck() = default;
+    // The field's value as the file gives it (an instance's override wins), or nullptr.
+    virtual const nlohmann::json* FieldValue(std::string_view field) const = 0;
+    // The registered type of the component that a "#id/Type" reference in the field names, or
+    // nullptr when the field holds no such reference that the file resolves (reading the field
+    // has already reported why).
+    virtual const ComponentType* ReferencedType(std::string_view field) const = 0;
+    // Reports a problem at a path inside the component ("set.speed"), in the file that gave
+    // the field the path starts with.
+    virtual void Error(std::string fieldPath, std::string message) = 0;
+};
+
+namespace RegistryDetail {
+template <class T>
+concept ChecksScene = requires(const T& t, SceneCheck& check) {
+    t.CheckScene(check);
+};
+}  // namespace RegistryDetail
+
 struct ComponentType {
     std::string name;
     std::type_index type = std::type_index(typeid(void));
@@ -134,6 +162,8 @@ struct ComponentType {
     // A fresh instance with the original's field values (references not yet remapped).
     std::function<std::unique_ptr<Component>(const Component&)> copyFields;
     std::function<void(Component&, const CloneTargets&)> remapReferences;
+    // Checks a component read from a scene against the rest of its file (empty for most types).
+    std::function<void(const Component&, SceneCheck&)> checkScene;
 
     bool HasField(std::string_view field) const;
 };
@@ -181,6 +211,10 @@ public:
             };
             entry->remapReferences = [](Component&, const CloneTargets&) {};
         }
+        if constexpr (RegistryDetail::ChecksScene<T>)
+            entry->checkScene = [](const Component& c, SceneCheck& check) {
+                static_cast<const T&>(c).CheckScene(check);
+            };
         Add(std::move(entry));
     }
 

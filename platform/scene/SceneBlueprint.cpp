@@ -32,6 +32,7 @@ struct PendingComponent {
     int object;
     size_t index;
     std::vector<FieldSource> fields;
+    std::string file;  // where the component is declared
 };
 
 struct Override {
@@ -262,7 +263,7 @@ private:
                           "expected a boolean, found " + std::string(Json::TypeName(*enabled)));
             }
             built.component = type->create();
-            PendingComponent pending{index, _blueprint->objects[index].components.size(), {}};
+            PendingComponent pending{index, _blueprint->objects[index].components.size(), {}, file};
             if (auto fields = c.find("fields"); fields != c.end()) {
                 if (!fields->is_object())
                     Error(file, path, typeName, "fields",
@@ -439,12 +440,62 @@ private:
                     Error(field.file, object.path, component.type->name, issue.path, issue.message);
                 if (_linked) component.linked.push_back({field.name, *field.value, field.scope});
             }
+            if (component.type->checkScene) {
+                ComponentCheck check(*this, object, component, pending);
+                AssetReadHook::Scope assets(this);
+                component.type->checkScene(*component.component, check);
+            }
             ++done;
             if (_options.progress && (done % 64 == 0 || done == total))
                 _options.progress(0.1f + 0.9f * static_cast<float>(done) /
                                              static_cast<float>(std::max<size_t>(total, 1)));
         }
     }
+
+    // A component's own look at the file it was read from.
+    class ComponentCheck final : public SceneCheck {
+    public:
+        ComponentCheck(Builder& builder, const BlueprintObject& object, const BlueprintComponent& component,
+                       const PendingComponent& pending)
+            : _builder(builder), _object(object), _component(component), _pending(pending) {}
+
+        const nlohmann::json* FieldValue(std::string_view field) const override {
+            const FieldSource* source = Source(field);
+            return source ? source->value : nullptr;
+        }
+
+        const ComponentType* ReferencedType(std::string_view field) const override {
+            const FieldSource* source = Source(field);
+            if (!source || !source->value->is_string()) return nullptr;
+            std::string id, type;
+            if (!ParseReference(source->value->get<std::string>(), id, type) || type.empty()) return nullptr;
+            const auto& scope = _builder._blueprint->scopes[source->scope];
+            auto it = scope.find(id);
+            if (it == scope.end()) return nullptr;
+            for (const auto& c : _builder._blueprint->objects[it->second].components)
+                if (c.type->name == type) return c.type;
+            return nullptr;
+        }
+
+        void Error(std::string fieldPath, std::string message) override {
+            const std::string head = fieldPath.substr(0, fieldPath.find_first_of(".["));
+            const FieldSource* source = Source(head);
+            _builder.Error(source ? source->file : _pending.file, _object.path, _component.type->name,
+                           std::move(fieldPath), std::move(message));
+        }
+
+    private:
+        const FieldSource* Source(std::string_view field) const {
+            for (const FieldSource& f : _pending.fields)
+                if (f.name == field) return &f;
+            return nullptr;
+        }
+
+        Builder& _builder;
+        const BlueprintObject& _object;
+        const BlueprintComponent& _component;
+        const PendingComponent& _pending;
+    };
 
     // ---- references (checked now, linked at instantiation) ----------------------------------
 

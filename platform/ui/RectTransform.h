@@ -7,7 +7,8 @@
 // The UI layout step (frame step 9) computes the screen rectangle and puts the object's
 // Transform at the pivot, in screen pixels with z 0: on a screen-space canvas world units are
 // pixels. Moving the Transform (or calling SetPosition) moves the rectangle: the anchored
-// position follows. The Transform's local scale scales the rectangle (and its children) about
+// position follows. On a world-space canvas the Transforms stay in the world and the rectangles
+// follow their anchors alone (see Canvas.h). The Transform's local scale scales the rectangle (and its children) about
 // the pivot.
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

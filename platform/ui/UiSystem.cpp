@@ -7,6 +7,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
@@ -28,18 +29,6 @@ bool Differs(glm::vec3 a, glm::vec3 b) {
 }  // namespace
 
 // ---- Small components -------------------------------------------------------------------------
-
-float Canvas::ScaleFactor(glm::vec2 screen) const {
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
-        return 1.0f;
-    float w = std::log2(screen.x / referenceResolution.x), h = std::log2(screen.y / referenceResolution.y);
-    float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(w + (h - w) * m);
-}
-
-void Canvas::Created() {
-    UiSystem::Install(GetWorld()).AddCanvas(*this);
-}
 
 void RectTransform::SetPosition(const glm::vec3& p) {
     // The parent's frame as the last layout left it (laid out now if it never was): an object
@@ -111,49 +100,107 @@ UiSystem& UiSystem::Install(World& world) {
     return ui;
 }
 
-void UiSystem::AddCanvas(Canvas& canvas) { _canvases.emplace_back(canvas); }
-
-void UiSystem::ObjectsDestroyed(World&) {
-    _canvases.erase(std::remove_if(_canvases.begin(), _canvases.end(), [](const Ref<Canvas>& c) { return !c.Alive(); }),
-                    _canvases.end());
+void UiSystem::AddCanvas(Canvas& canvas) {
+    _canvases.emplace_back(canvas);
 }
 
-void UiSystem::Layout(World&) {
+void UiSystem::ObjectsDestroyed(World&) {
+    _canvases.erase(
+        std::remove_if(_canvases.begin(), _canvases.end(), [](const Ref<Canvas>& c) { return !c.Alive(); }),
+        _canvases.end());
+}
+
+namespace {
+
+// The camera a world-space canvas is seen through: the one the game projects world points with.
+Camera* MainCamera(World& world) {
+    Camera* first = nullptr;
+    for (Camera* c : world.FindAll<Camera>()) {
+        if (c->GetObject().CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+}  // namespace
+
+void UiSystem::Layout(World& world) {
     _drawn.clear();
     glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
-    std::vector<Canvas*> canvases;
+    struct Root {
+        Canvas* canvas;
+        RectTransform::Mapping map;
+        glm::vec2 size;
+        ScreenRect rect;
+        float depth;
+    };
+    std::vector<Root> roots;
+    Camera* camera = nullptr;
+    bool cameraLooked = false;
     for (const Ref<Canvas>& ref : _canvases) {
         Canvas* c = ref.TryGet();
         if (!c || c->GetObject().IsDestroyPending() || !c->IsActiveAndEnabled()) continue;
         Transform* parent = c->GetTransform().Parent();
-        if (!parent || !parent->GetObject().GetComponentInParent<Canvas>()) canvases.push_back(c);
+        if (parent && parent->GetObject().GetComponentInParent<Canvas>()) continue;
+        if (c->renderMode == CanvasRenderMode::WorldSpace) {
+            if (!cameraLooked) {
+                camera = MainCamera(world);
+                cameraLooked = true;
+            }
+            if (!camera) continue;
+            std::optional<Canvas::Placement> at = c->Place(*camera, c->GetTransform().Position(), screen);
+            if (!at) continue;  // behind the camera: nothing to lay out or draw
+            glm::vec2 size = c->referenceResolution;
+            float s = at->pixelsPerUnit;
+            RectTransform::Mapping map{at->center, size * 0.5f, {s, s}};
+            roots.push_back({c, map, size, {map.Map({0, 0}), map.Map(size)}, at->depth});
+        } else {
+            float s = c->ScaleFactor(screen);
+            roots.push_back({c, {{0.0f, 0.0f}, {0.0f, 0.0f}, {s, s}}, screen / s, {{0, 0}, screen}, 0.0f});
+        }
     }
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-    for (Canvas* canvas : canvases) {
-        float s = canvas->ScaleFactor(screen);
-        RectTransform::Mapping root{{0.0f, 0.0f}, {0.0f, 0.0f}, {s, s}};
-        glm::vec2 size = screen / s;
-        if (auto* rt = canvas->GetObject().GetComponent<RectTransform>()) {
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    // Among world-space canvases of one sort order the nearer ones cover the farther ones; the
+    // screen-space canvases of that order keep their places.
+    for (size_t begin = 0; begin < roots.size();) {
+        size_t end = begin;
+        std::vector<size_t> slots;
+        std::vector<Root> signs;
+        for (; end < roots.size() && roots[end].canvas->sortOrder == roots[begin].canvas->sortOrder; ++end)
+            if (roots[end].canvas->renderMode == CanvasRenderMode::WorldSpace) {
+                slots.push_back(end);
+                signs.push_back(roots[end]);
+            }
+        std::stable_sort(signs.begin(), signs.end(),
+                         [](const Root& a, const Root& b) { return a.depth > b.depth; });
+        for (size_t i = 0; i < slots.size(); ++i) roots[slots[i]] = signs[i];
+        begin = end;
+    }
+    for (const Root& root : roots) {
+        Canvas& canvas = *root.canvas;
+        const bool world = canvas.renderMode == CanvasRenderMode::WorldSpace;
+        if (auto* rt = canvas.GetObject().GetComponent<RectTransform>()) {
             rt->_rectMin = {0, 0};
-            rt->_rectMax = size;
-            rt->_map = rt->_parentMap = root;
+            rt->_rectMax = root.size;
+            rt->_map = rt->_parentMap = root.map;
             rt->_parentMin = {0, 0};
-            rt->_parentMax = size;
-            rt->_screen = {{0, 0}, screen};
+            rt->_parentMax = root.size;
+            rt->_screen = root.rect;
             rt->_laidOut = true;
             rt->_writtenLocal = rt->GetTransform().LocalPosition();
+            for (Graphic* g : canvas.GetObject().GetComponents<Graphic>()) _drawn.push_back({g, rt, !world});
         }
-        for (Graphic* g : canvas->GetObject().GetComponents<Graphic>())
-            if (auto* rt = canvas->GetObject().GetComponent<RectTransform>()) _drawn.push_back({g, rt});
-        for (Transform* child : canvas->GetTransform().Children())
-            LayoutNode(child->GetObject(), root, {0, 0}, size, *canvas);
+        for (Transform* child : canvas.GetTransform().Children())
+            LayoutNode(child->GetObject(), root.map, {0, 0}, root.size, canvas);
     }
 }
 
 void UiSystem::LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2 pmin, glm::vec2 pmax,
                           Canvas& canvas) {
     if (!o.ActiveInHierarchy() || o.IsDestroyPending()) return;
+    // A world-space canvas's Transforms stay in the world: its rectangles follow their anchors.
+    const bool screenSpace = canvas.renderMode != CanvasRenderMode::WorldSpace;
     RectTransform* rt = o.GetComponent<RectTransform>();
     RectTransform::Mapping map = parentMap;
     glm::vec2 rmin = pmin, rmax = pmax;
@@ -162,7 +209,7 @@ void UiSystem::LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2
         Transform& t = o.GetTransform();
         glm::vec2 aMin = pmin + rt->anchorMin * (pmax - pmin), aMax = pmin + rt->anchorMax * (pmax - pmin);
         // Someone moved the Transform since the last layout: the rectangle goes where it was put.
-        if (rt->_laidOut && Differs(t.LocalPosition(), rt->_writtenLocal))
+        if (screenSpace && rt->_laidOut && Differs(t.LocalPosition(), rt->_writtenLocal))
             rt->anchoredPosition =
                 parentMap.Unmap(glm::vec2(t.Position())) - (aMin + (aMax - aMin) * rt->pivot);
         glm::vec2 size = (aMax - aMin) + rt->sizeDelta;
@@ -180,11 +227,13 @@ void UiSystem::LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2
         rt->_parentMax = pmax;
         glm::vec2 a = map.Map(rmin), b = map.Map(rmax);
         rt->_screen = {glm::min(a, b), glm::max(a, b)};
-        glm::vec3 want(map.origin, 0.0f);
-        if (Differs(t.Position(), want)) t.SetPosition(want);
+        if (screenSpace) {
+            glm::vec3 want(map.origin, 0.0f);
+            if (Differs(t.Position(), want)) t.SetPosition(want);
+        }
         rt->_writtenLocal = t.LocalPosition();
         rt->_laidOut = true;
-        for (Graphic* g : o.GetComponents<Graphic>()) _drawn.push_back({g, rt});
+        for (Graphic* g : o.GetComponents<Graphic>()) _drawn.push_back({g, rt, screenSpace});
     }
     for (Transform* child : o.GetTransform().Children())
         LayoutNode(child->GetObject(), map, rmin, rmax, canvas);
@@ -195,7 +244,8 @@ void UiSystem::LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2
 Object* UiSystem::HitTest(glm::vec2 p) const {
     for (auto it = _drawn.rbegin(); it != _drawn.rend(); ++it) {
         Graphic* g = it->graphic;
-        if (!g->raycastTarget || !g->IsActiveAndEnabled() || !it->rect->Rect().Contains(p)) continue;
+        if (!it->pointer || !g->raycastTarget || !g->IsActiveAndEnabled() || !it->rect->Rect().Contains(p))
+            continue;
         for (Transform* t = &g->GetTransform(); t; t = t->Parent()) {
             if (IsReceiver(t->GetObject())) return &t->GetObject();
             if (t->GetObject().GetComponent<Canvas>()) break;

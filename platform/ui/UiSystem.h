@@ -4,7 +4,8 @@
 // sort order over the cameras' images.
 //
 // Pointer events: the pointer's state for the frame comes from Input (or ProcessPointer in
-// tests). It is hit-tested against the raycast-target graphics, topmost first (higher sort
+// tests). It is hit-tested against the raycast-target graphics of screen-space canvases (a
+// world-space canvas is a sign in the scene, never a control), topmost first (higher sort
 // order, then later in the hierarchy); the receiver is the nearest object at or above the hit
 // one that has an EventTrigger, Button or Slider. Receivers get PointerEnter/Exit as the pointer
 // moves over them, PointerDown and InitializePotentialDrag on a press, BeginDrag/Drag/EndDrag
@@ -52,6 +53,7 @@ private:
     struct Drawn {
         Graphic* graphic;
         RectTransform* rect;
+        bool pointer;  // takes pointer events (screen-space canvases only)
     };
     void LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2 pmin, glm::vec2 pmax,
                     Canvas& canvas);
@@ -59,7 +61,7 @@ private:
 
     World* _world = nullptr;
     bool _registered = false;
-    std::vector<Drawn> _drawn;  // in draw order
+    std::vector<Drawn> _drawn;           // in draw order
     std::vector<Ref<Canvas>> _canvases;  // in creation order
     UiDrawList _list;
     int _quads = 0;
