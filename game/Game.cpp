@@ -7,6 +7,7 @@
 #include "game/Autoplayer.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
+#include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
 #include "platform/io/DataDirectory.h"
@@ -81,12 +82,9 @@ std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
     return std::nullopt;
 }
 
-std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& o) {
-    auto refuse = [](const char* flag, const char* why) {
-        std::fprintf(stderr, "punchrun: %s is not available in this build yet: %s\n", flag, why);
-        return 2;
-    };
-    if (o.physicsDebug) return refuse("--physics-debug", "the collider outline overlay is not drawn yet");
+std::optional<int> RefuseUnservedFlags(const Platform::AppOptions&) {
+    // Every flag is served. One that is not yet is refused here, before any window opens, with
+    // "punchrun: <flag> is not available in this build yet: <why>" on stderr and exit code 2.
     return std::nullopt;
 }
 
@@ -100,6 +98,7 @@ bool StartGame(Platform::AppContext& app) {
 
     RunState& run = Run();
     run = RunState{};
+    if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
         run.autoplayer = std::make_shared<Autoplayer>(app.world);

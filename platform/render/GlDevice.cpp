@@ -74,6 +74,8 @@ enum Attrib : GLuint {
     AInstanceColor = 8,
     ARect = 9,
     AParams = 10,
+    AFrom = 11,  // line segments' ends
+    ATo = 12,
 };
 
 struct GpuProgram : GpuResource {
@@ -81,7 +83,7 @@ struct GpuProgram : GpuResource {
     bool failed = false;
     GLint viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, skyColor = -1, groundColor = -1,
           fogColor = -1, fogRange = -1, fogOn = -1, shadowMatrix = -1, shadowMap = -1, shadowStrength = -1,
-          shadowTexel = -1, mainTex = -1, mainTexSize = -1, screenSize = -1, font = -1;
+          shadowTexel = -1, mainTex = -1, mainTexSize = -1, screenSize = -1, font = -1, lineWidth = -1;
     std::vector<std::pair<int, GLint>> properties;  // property id → uniform location
     uint64_t passStamp = 0;                         // frame uniforms set for this pass
     ~GpuProgram() override { Trash(generation, GlKind::Program, program); }
@@ -192,6 +194,51 @@ void main() {
 #endif
 )";
 
+// One instance per segment: six corners of a quad around it, built in pixels so the width is
+// the same near and far. The quad reaches half the width past each end, so the edges of a box
+// meet at its corners without a notch.
+const char* kLineSource = R"(
+#ifdef VERTEX
+in vec3 a_From;
+in vec3 a_To;
+in vec4 a_Color;
+uniform mat4 u_ViewProj;
+uniform vec2 u_ScreenSize;
+uniform float u_LineWidth;
+out vec4 v_Color;
+vec2 ToPixels(vec4 clip) { return (clip.xy / clip.w * 0.5 + 0.5) * u_ScreenSize; }
+void main() {
+    v_Color = a_Color;
+    vec4 a = u_ViewProj * vec4(a_From, 1.0);
+    vec4 b = u_ViewProj * vec4(a_To, 1.0);
+    // Cut at the near plane (z = -w): the part behind the camera would come out of the
+    // perspective divide mirrored, a line shooting across the screen.
+    float da = a.z + a.w, db = b.z + b.w;
+    if (da < 0.0 && db < 0.0) {
+        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);  // wholly behind: outside the clip volume
+        return;
+    }
+    if (da < 0.0) a = mix(a, b, da / (da - db));
+    if (db < 0.0) b = mix(b, a, db / (db - da));
+    vec2 pa = ToPixels(a), pb = ToPixels(b);
+    vec2 along = pb - pa;
+    float len = length(along);
+    along = len > 1e-4 ? along / len : vec2(1.0, 0.0);
+    vec2 across = vec2(-along.y, along.x);
+    bool atB = gl_VertexID == 1 || gl_VertexID == 2 || gl_VertexID == 4;
+    float side = (gl_VertexID == 2 || gl_VertexID == 4 || gl_VertexID == 5) ? 1.0 : -1.0;
+    float h = u_LineWidth * 0.5;
+    vec2 p = (atB ? pb + along * h : pa - along * h) + across * (side * h);
+    gl_Position = vec4(p / u_ScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_Color;
+out vec4 o_Color;
+void main() { o_Color = v_Color; }
+#endif
+)";
+
 }  // namespace
 
 uint64_t CurrentGpuGeneration() {
@@ -204,12 +251,14 @@ struct GlDevice::State {
     bool gles = false;
     uint64_t generation = 0;
     uint64_t passStamp = 0;
-    std::shared_ptr<Shader> blitShader, depthShader, uiShader;
+    std::shared_ptr<Shader> blitShader, depthShader, uiShader, lineShader;
     GLuint emptyVao = 0;
     GLuint instanceBuffer = 0;
     size_t instanceBytes = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
     size_t uiVboBytes = 0, uiIboBytes = 0;
+    GLuint lineVao = 0, lineVbo = 0;
+    size_t lineVboBytes = 0;
     GLuint shadowFbo = 0, shadowMap = 0;
     GLuint whiteTexture = 0;
     std::string firstError;
@@ -262,7 +311,8 @@ struct GlDevice::State {
             const std::pair<GLuint, const char*> names[] = {
                 {APosition, "a_Position"}, {ANormal, "a_Normal"}, {AUV, "a_UV"},
                 {AColor, "a_Color"},       {AModel, "a_Model"},   {AInstanceColor, "a_InstanceColor"},
-                {ARect, "a_Rect"},         {AParams, "a_Params"}};
+                {ARect, "a_Rect"},         {AParams, "a_Params"},  {AFrom, "a_From"},
+                {ATo, "a_To"}};
             for (auto [loc, name] : names) glBindAttribLocation(p->program, loc, name);
             glLinkProgram(p->program);
             GLint ok = 0;
@@ -301,6 +351,7 @@ struct GlDevice::State {
         p->mainTexSize = loc("u_MainTexSize");
         p->screenSize = loc("u_ScreenSize");
         p->font = loc("u_Font");
+        p->lineWidth = loc("u_LineWidth");
         for (const ShaderProperty& prop : shader.Properties())
             if (GLint l = loc(prop.name.c_str()); l >= 0) p->properties.emplace_back(prop.id, l);
         glUseProgram(prog);
@@ -522,6 +573,7 @@ GlDevice::GlDevice(bool gles) : _s(std::make_unique<State>()) {
     s.blitShader = Shader::FromSource("(engine blit)", kBlitSource, "", error);
     s.depthShader = Shader::FromSource("(engine shadow depth)", kDepthSource, "", error);
     s.uiShader = Shader::FromSource("(engine ui)", kUiSource, "", error);
+    s.lineShader = Shader::FromSource("(engine lines)", kLineSource, "", error);
 
     glGenVertexArrays(1, &s.emptyVao);
     glGenBuffers(1, &s.instanceBuffer);
@@ -540,6 +592,21 @@ GlDevice::GlDevice(bool gles) : _s(std::make_unique<State>()) {
     attr(ARect, 4, offsetof(UiVertex, rect));
     attr(AParams, 2, offsetof(UiVertex, params));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.uiIbo);
+    glBindVertexArray(0);
+
+    // Lines: nothing per vertex (the corner is gl_VertexID), everything per segment.
+    glGenVertexArrays(1, &s.lineVao);
+    glGenBuffers(1, &s.lineVbo);
+    glBindVertexArray(s.lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.lineVbo);
+    auto segment = [](GLuint i, int n, size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(LineSegment), reinterpret_cast<void*>(offset));
+        glVertexAttribDivisor(i, 1);
+    };
+    segment(AFrom, 3, offsetof(LineSegment, from));
+    segment(ATo, 3, offsetof(LineSegment, to));
+    segment(AColor, 4, offsetof(LineSegment, color));
     glBindVertexArray(0);
 
     // Shadow map: a depth texture compared in the shader's sampler, so bilinear filtering of the
@@ -579,11 +646,12 @@ GlDevice::~GlDevice() {
         s.blitShader.reset();
         s.depthShader.reset();
         s.uiShader.reset();
+        s.lineShader.reset();
         EmptyTrash();
-        glDeleteVertexArrays(1, &s.emptyVao);
-        glDeleteVertexArrays(1, &s.uiVao);
-        GLuint buffers[] = {s.instanceBuffer, s.uiVbo, s.uiIbo};
-        glDeleteBuffers(3, buffers);
+        GLuint arrays[] = {s.emptyVao, s.uiVao, s.lineVao};
+        glDeleteVertexArrays(3, arrays);
+        GLuint buffers[] = {s.instanceBuffer, s.uiVbo, s.uiIbo, s.lineVbo};
+        glDeleteBuffers(4, buffers);
         GLuint textures[] = {s.shadowMap, s.whiteTexture};
         glDeleteTextures(2, textures);
         glDeleteFramebuffers(1, &s.shadowFbo);
@@ -744,6 +812,37 @@ void GlDevice::DrawUi(const UiDrawList& list, glm::ivec2 screenSize) {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), list.indices.data());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.indices.size()), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void GlDevice::DrawLines(const LineDrawList& list, glm::ivec2 screenSize) {
+    State& s = *_s;
+    if (list.segments.empty()) return;
+    GpuProgram* p = s.Program(*s.lineShader);
+    if (!p) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screenSize.x, screenSize.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    s.UseProgram(p);
+    glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(list.viewProjection));
+    glUniform2f(p->screenSize, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
+    glUniform1f(p->lineWidth, list.width);
+    glBindVertexArray(s.lineVao);
+    size_t bytes = list.segments.size() * sizeof(LineSegment);
+    glBindBuffer(GL_ARRAY_BUFFER, s.lineVbo);
+    if (bytes > s.lineVboBytes) s.lineVboBytes = std::max(bytes, s.lineVboBytes * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.lineVboBytes), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.segments.data());
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.segments.size()));
+    ++stats.drawCalls;
+    stats.lines += static_cast<int>(list.segments.size());
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

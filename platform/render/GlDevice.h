@@ -23,6 +23,7 @@ public:
     void DrawCamera(const CameraPass& pass, RenderTexture& target) override;
     void Blit(RenderTexture& source, RenderTexture& destination, const Material* material) override;
     void DrawUi(const UiDrawList& list, glm::ivec2 screenSize) override;
+    void DrawLines(const LineDrawList& list, glm::ivec2 screenSize) override;
 
     bool IsGles() const;
     // The first GL error raised since the last call, as text ("" when none): for tests.

@@ -78,11 +78,29 @@ struct UiDrawList {
     }
 };
 
+// A straight segment between two world-space points, in one colour.
+struct LineSegment {
+    glm::vec3 from{0.0f}, to{0.0f};
+    glm::vec4 color{1.0f};
+};
+
+// Segments drawn with one call through one view-projection, over whatever the screen already
+// shows and without a depth test: outlines of things inside or behind the scene's surfaces show
+// too. Each is `width` pixels wide whatever its distance, and cut where it passes behind the
+// camera's near plane.
+struct LineDrawList {
+    std::vector<LineSegment> segments;
+    glm::mat4 viewProjection{1.0f};
+    float width = 2.0f;
+    void Clear() { segments.clear(); }
+};
+
 struct RenderStats {
     int drawCalls = 0;
     int instances = 0;
     int triangles = 0;
     int passes = 0;  // camera renders, shadow maps and blits
+    int lines = 0;   // line segments
 };
 
 class RenderDevice {
@@ -94,6 +112,8 @@ public:
     // Full-screen copy of `source` into `destination` through `material` (a plain copy when null).
     virtual void Blit(RenderTexture& source, RenderTexture& destination, const Material* material) = 0;
     virtual void DrawUi(const UiDrawList& list, glm::ivec2 screenSize) = 0;
+    // Onto the screen, like the UI.
+    virtual void DrawLines(const LineDrawList& list, glm::ivec2 screenSize) = 0;
 
     RenderStats stats;  // of the current frame; reset by BeginFrame
 };
@@ -109,6 +129,11 @@ public:
     }
     void DrawUi(const UiDrawList& list, glm::ivec2) override {
         if (!list.indices.empty()) ++stats.drawCalls;
+    }
+    void DrawLines(const LineDrawList& list, glm::ivec2) override {
+        if (list.segments.empty()) return;
+        ++stats.drawCalls;
+        stats.lines += static_cast<int>(list.segments.size());
     }
 };
 

@@ -49,13 +49,24 @@ void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
     _device = std::move(device);
 }
 
-void RenderSystem::AddOverlay(RenderOverlay& overlay) {
-    if (std::find(_overlays.begin(), _overlays.end(), &overlay) == _overlays.end())
-        _overlays.push_back(&overlay);
+void RenderSystem::AddOverlay(RenderOverlay& overlay, int order) {
+    auto same = [&](const PlacedOverlay& o) { return o.overlay == &overlay; };
+    if (std::find_if(_overlays.begin(), _overlays.end(), same) != _overlays.end()) return;
+    auto after = std::find_if(_overlays.begin(), _overlays.end(),
+                              [&](const PlacedOverlay& o) { return o.order > order; });
+    _overlays.insert(after, {&overlay, order});
+}
+
+RenderOverlay& RenderSystem::AdoptOverlay(std::unique_ptr<RenderOverlay> overlay, int order) {
+    RenderOverlay& ref = *overlay;
+    _adopted.push_back(std::move(overlay));
+    AddOverlay(ref, order);
+    return ref;
 }
 
 void RenderSystem::RemoveOverlay(RenderOverlay& overlay) {
-    std::erase(_overlays, &overlay);
+    std::erase_if(_overlays, [&](const PlacedOverlay& o) { return o.overlay == &overlay; });
+    std::erase_if(_adopted, [&](const std::unique_ptr<RenderOverlay>& o) { return o.get() == &overlay; });
 }
 
 void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>& renderers,
@@ -203,7 +214,7 @@ void RenderSystem::Step(World& world) {
             source = destination;
         }
     }
-    for (RenderOverlay* overlay : _overlays) overlay->DrawOverlay(*_device, screen);
+    for (const PlacedOverlay& o : _overlays) o.overlay->DrawOverlay(*_device, screen);
     _stats = _device->stats;
 }
 

@@ -8,8 +8,8 @@
 // components with an ImageRendered hook is drawn into an offscreen RenderTexture and the hooks
 // run in component order, each one's destination the next one's source, the last one's the
 // screen. (A component learns that it has no such hook the first time it is called, so a
-// camera's first frame may go through the offscreen path and a plain copy.) Overlays (the UI)
-// draw last, over everything.
+// camera's first frame may go through the offscreen path and a plain copy.) Overlays draw last,
+// over everything, in ascending OverlayOrder: world-space lines (--physics-debug) under the UI.
 //
 // Setting it up in the app (after GraphicsContext::Open succeeded):
 //   auto& render = RenderSystem::Install(world, std::make_unique<GlDevice>(gfx->IsGles()));
@@ -30,12 +30,19 @@ class Camera;
 class Light;
 class RenderSettings;
 
-// Something drawn over the cameras' images (the UI canvases).
+// Something drawn over the cameras' images (the UI canvases, debug lines).
 class RenderOverlay {
 public:
     virtual ~RenderOverlay() = default;
     virtual void DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) = 0;
 };
+
+// Where an overlay draws among the others: lower first, equal ones in the order they were added
+// (so the UI covers debug lines whichever was set up first).
+namespace OverlayOrder {
+inline constexpr int WorldLines = -100;
+inline constexpr int Ui = 0;
+}  // namespace OverlayOrder
 
 class RenderSystem : public EngineSystem {
 public:
@@ -50,8 +57,18 @@ public:
     void SetDevice(std::unique_ptr<RenderDevice> device);
     RenderDevice& Device() { return *_device; }
 
-    void AddOverlay(RenderOverlay& overlay);
+    // The caller keeps the overlay alive until RemoveOverlay (adding it twice adds it once).
+    void AddOverlay(RenderOverlay& overlay, int order = OverlayOrder::Ui);
+    // The render system keeps this one and destroys it with itself, or on RemoveOverlay.
+    RenderOverlay& AdoptOverlay(std::unique_ptr<RenderOverlay> overlay, int order);
     void RemoveOverlay(RenderOverlay& overlay);
+    // The first overlay of type T, or nullptr.
+    template <class T>
+    T* FindOverlay() const {
+        for (const PlacedOverlay& o : _overlays)
+            if (auto* t = dynamic_cast<T*>(o.overlay)) return t;
+        return nullptr;
+    }
 
     void Step(World& world) override;
     // Statistics of the last frame drawn.
@@ -62,8 +79,13 @@ public:
                    const RenderSettings* settings, float aspect, CameraPass& pass);
 
 private:
+    struct PlacedOverlay {
+        RenderOverlay* overlay;
+        int order;
+    };
     std::unique_ptr<RenderDevice> _device;
-    std::vector<RenderOverlay*> _overlays;
+    std::vector<PlacedOverlay> _overlays;  // in drawing order
+    std::vector<std::unique_ptr<RenderOverlay>> _adopted;  // gone before the device
     DrawCollector _collector;
     CameraPass _pass;
     std::vector<uint32_t> _order;

@@ -53,6 +53,17 @@ TEST(Binary, ScreenshotIsAPortraitPngInBothGlDialects) {
     }
 }
 
+TEST(Binary, PhysicsDebugRunsAndWritesTheScreenshot) {
+    TestSupport::TempDir dir;
+    std::string png = dir / "outlines.png";
+    RunResult r = Punchrun("--headless --physics-debug --frames 30 --screenshot '" + png + "' --data-dir '" +
+                           dir.Path().string() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string bytes = TestSupport::ReadFile(png);
+    ASSERT_GT(bytes.size(), 24u) << r.out;
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
 TEST(Binary, BadFlagExitsTwoNamingIt) {
     RunResult r = Punchrun("--frobnicate");
     EXPECT_EQ(r.code, 2);
