@@ -2,6 +2,9 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
+SOAK_BUILD ?= build-soak
+SOAK_LEVELS ?= 300
+SOAK_KILL_REPEATS ?= 250
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
@@ -15,7 +18,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench clean format
+.PHONY: setup build play test bench soak clean format
 
 setup:
 	@bash scripts/setup
@@ -35,7 +38,22 @@ test: setup
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUNCHRUN_TESTS=OFF -DPUNCHRUN_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2 || true; done
+	@rm -rf $(BENCH_BUILD)/bench/results && mkdir -p $(BENCH_BUILD)/bench/results
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_min_time=0.2 \
+	  --benchmark_out=$(BENCH_BUILD)/bench/results/$$(basename $$b).json --benchmark_out_format=json || true; done
+	@# The whole game from outside (and the final-phase suite's result from above), as one table.
+	@$(BENCH_BUILD)/bench/figures --build $(BENCH_BUILD) \
+	  --final-phase-json $(BENCH_BUILD)/bench/results/bench_final_phase.json
+
+# Not in CI: the built-in player through $(SOAK_LEVELS) levels under the sanitizers of `make test`,
+# the save file checked while it runs, and the kill test repeated; 20 to 40 minutes.
+soak: setup
+	cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPUNCHRUN_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SOAK_BUILD) -j $(JOBS) --target punchrun test_reliability
+	cmake -S tools/soak -B $(SOAK_BUILD)/watcher
+	cmake --build $(SOAK_BUILD)/watcher
+	$(TEST_ENV) $(SOAK_BUILD)/watcher/soak --game $(SOAK_BUILD)/game/punchrun --levels $(SOAK_LEVELS) \
+	  --reliability $(SOAK_BUILD)/tests/reliability/test_reliability --kill-repeats $(SOAK_KILL_REPEATS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,622 @@
+// figures: the whole game measured from outside, each figure beside its reference, ending in one
+// table. `make bench` runs it last; run it by hand from the repository root (the game finds
+// content/ there):
+//
+//   build-bench/bench/figures [--build build-bench] [--runs 7] [--level-seconds 30]
+//                             [--final-phase-json FILE]
+//
+// It starts the real binary (build/game/punchrun) and the empty-window program
+// (build/bench/empty_window) as child processes, times them on the monotonic clock, reads the
+// game's --frame-stats file, and takes peak memory from wait4. Every GL run uses Mesa's software
+// renderer (LIBGL_ALWAYS_SOFTWARE=1) in an offscreen 540 × 960 window.
+//
+//   1  final-phase frame ÷ physics step  from bench_final_phase (in-process, Google Benchmark):
+//      the JSON the Makefile had it write, or a run of its own when there is none
+//   2  cold start                        `punchrun --headless --frames 1` ÷ `empty_window`: fork
+//      to the end of the first present, medians of --runs runs each, taken in turns
+//   3  level switch                      `punchrun --headless --autoplay` in real time (no
+//      --fixed-dt) from a save standing at Level11 with the tutorial played: Level11 played and
+//      won, its win screen's NEXT tapped, Level12 watched for --level-seconds; the longest frame
+//      from the NEXT tap (found in the run's --record file) to Level12's first frame ÷ the median
+//      frame of Level12
+//   4  simulation throughput             `punchrun --no-render --autoplay --levels 13 --fixed-dt`:
+//      simulated seconds (frames × dt) ÷ wall seconds from fork to exit
+//   5  memory                            `--levels 15` of the same: resident memory on the first
+//      frame of Level02 after 14 levels minus on its first frame after 2 (the same scene at both
+//      ends, so its own size cancels out); the peak is figure 4's run's
+//   6  rendering                         the median frame of Level12 in figure 3's run, beside the
+//      median frame of `empty_window --frames 300`, taken before and after it
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double FixedDt = 0.0166667;
+
+double Now() {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void Progress(const std::string& text) {
+    std::fprintf(stderr, "figures: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// ---- Child processes ---------------------------------------------------------------------
+
+struct Child {
+    pid_t pid = -1;
+    double startedAt = 0.0;  // monotonic seconds just before fork
+};
+
+struct Ended {
+    int exitCode = -1;  // -1: ended by a signal
+    int signal = 0;
+    double wallSeconds = 0.0;
+    long peakKb = 0;  // ru_maxrss
+};
+
+// Starts `argv` with stdout and stderr into files (or /dev/null).
+Child Start(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Child c;
+    c.startedAt = Now();
+    c.pid = fork();
+    if (c.pid == 0) {
+        auto redirect = [](const std::string& path, int fd) {
+            const int f = open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (f >= 0) dup2(f, fd), close(f);
+        };
+        redirect(out, STDOUT_FILENO);
+        redirect(err, STDERR_FILENO);
+        execve(args[0], args.data(), environ);
+        std::fprintf(stderr, "figures: cannot run %s: %s\n", args[0], std::strerror(errno));
+        _exit(127);
+    }
+    return c;
+}
+
+Ended Wait(const Child& c) {
+    Ended e;
+    int status = 0;
+    rusage usage{};
+    if (wait4(c.pid, &status, 0, &usage) != c.pid) return e;
+    e.wallSeconds = Now() - c.startedAt;
+    e.peakKb = usage.ru_maxrss;
+    if (WIFEXITED(status)) e.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+    return e;
+}
+
+std::string Describe(const Ended& e) {
+    if (e.signal) return "killed by signal " + std::to_string(e.signal);
+    return "exit code " + std::to_string(e.exitCode);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Prints the last lines of a child's error output that are not plain information, so that a
+// failed figure says why; returns a short note for the table.
+std::string ShowTail(const std::string& path, size_t lines = 5) {
+    std::vector<std::string> all;
+    std::istringstream in(ReadText(path));
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("info: ", 0) != 0) all.push_back(l);
+    std::fprintf(stderr, "figures: the end of %s:\n", path.c_str());
+    for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+        std::fprintf(stderr, "    %s\n", all[i].c_str());
+    return " (see " + path + ")";
+}
+
+// ---- The game's --frame-stats file -------------------------------------------------------
+
+struct Frame {
+    long index = 0;
+    std::string scene;
+    double cpuMs = 0.0, wallMs = 0.0, endS = 0.0;
+    long rssKb = -1;
+};
+
+// Reads the complete lines from `offset` on and moves it past them.
+void ReadFrames(const std::string& path, std::streamoff& offset, std::vector<Frame>& frames) {
+    std::ifstream in(path);
+    if (!in) return;
+    in.seekg(offset);
+    std::string line;
+    while (true) {
+        const std::streamoff at = in.tellg();
+        if (!std::getline(in, line) || in.eof()) {
+            offset = at;  // an unfinished line is read again next time
+            return;
+        }
+        offset = in.tellg();
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        Frame fr;
+        std::string cpu, wall, end, rss;
+        std::getline(f, cpu, '\t');
+        fr.index = std::stol(cpu);
+        std::getline(f, fr.scene, '\t');
+        std::getline(f, cpu, '\t');
+        std::getline(f, wall, '\t');
+        std::getline(f, end, '\t');
+        std::getline(f, rss, '\t');
+        fr.cpuMs = std::stod(cpu);
+        fr.wallMs = std::stod(wall);
+        fr.endS = std::stod(end);
+        fr.rssKb = rss == "-" ? -1 : std::stol(rss);
+        frames.push_back(fr);
+    }
+}
+
+std::vector<Frame> ReadFrames(const std::string& path) {
+    std::vector<Frame> frames;
+    std::streamoff offset = 0;
+    ReadFrames(path, offset, frames);
+    return frames;
+}
+
+// The scenes that are levels: everything but the engine's first scene, the splash and the loader.
+bool IsLevelScene(const std::string& scene) {
+    return scene != "Untitled" && scene != "Splash" && scene != "Loading";
+}
+
+// ---- The table ---------------------------------------------------------------------------
+
+struct Row {
+    std::string figure, value, reference, ratio, target, result;
+};
+
+std::string Fixed(double v, int digits) {
+    if (std::isnan(v)) return "n/a";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", digits, v);
+    return b;
+}
+
+std::string Verdict(std::optional<bool> pass) {
+    return !pass ? "-" : *pass ? "pass" : "MISS";
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+    const std::vector<std::string> head{"figure", "value", "reference", "ratio", "target", "result"};
+    std::vector<size_t> w(head.size());
+    auto cells = [](const Row& r) {
+        return std::vector<std::string>{r.figure, r.value, r.reference, r.ratio, r.target, r.result};
+    };
+    for (size_t i = 0; i < head.size(); ++i) w[i] = head[i].size();
+    for (const Row& r : rows) {
+        auto c = cells(r);
+        for (size_t i = 0; i < c.size(); ++i) w[i] = std::max(w[i], c[i].size());
+    }
+    auto line = [&](const std::vector<std::string>& c) {
+        std::string s;
+        for (size_t i = 0; i < c.size(); ++i) s += c[i] + std::string(w[i] - c[i].size() + 2, ' ');
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        std::printf("%s\n", s.c_str());
+    };
+    std::printf(
+        "\nWhole-game figures (median of runs where several are taken; ratios are figure / reference)\n");
+    line(head);
+    std::string rule;
+    for (size_t i = 0; i < w.size(); ++i) rule += std::string(w[i], '-') + (i + 1 < w.size() ? "  " : "");
+    std::printf("%s\n", rule.c_str());
+    for (const Row& r : rows) line(cells(r));
+    std::fflush(stdout);
+}
+
+// ---- The figures -------------------------------------------------------------------------
+
+struct Paths {
+    std::string game, emptyWindow, finalPhase, work;
+};
+
+std::string DataDir(const Paths& p, const std::string& name) {
+    const std::string d = p.work + "/" + name;
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+Row FinalPhase(const Paths& p, const std::string& jsonPath) {
+    Row r{"1 final-phase frame / physics step", "", "", "", "<= 1.3", "-"};
+    std::string path = jsonPath;
+    if (path.empty() || !fs::exists(path)) {
+        Progress("figure 1: bench_final_phase (Level12 played to its final phase, in-process)");
+        path = p.work + "/final_phase.json";
+        const Ended e = Wait(Start({p.finalPhase, "--benchmark_out=" + path, "--benchmark_out_format=json"},
+                                   "", p.work + "/final_phase.err"));
+        if (e.exitCode != 0) {
+            r.value = "failed: " + Describe(e) + ShowTail(p.work + "/final_phase.err");
+            return r;
+        }
+    }
+    const nlohmann::json j = nlohmann::json::parse(ReadText(path), nullptr, false);
+    if (j.is_discarded() || !j.contains("benchmarks") || j["benchmarks"].empty()) {
+        r.value = "no result in " + path;
+        return r;
+    }
+    const nlohmann::json& b = j["benchmarks"][0];
+    if (b.value("error_occurred", false)) {
+        r.value = "failed: " + b.value("error_message", std::string("?"));
+        return r;
+    }
+    const double ratio = b.value("ratio", NAN);
+    r.value = Fixed(b.value("frame_us", NAN), 0) + " us frame";
+    r.reference = Fixed(b.value("physics_us", NAN), 0) + " us physics";
+    r.ratio = Fixed(ratio, 2);
+    r.result = Verdict(ratio <= 1.3);
+    return r;
+}
+
+Row ColdStart(const Paths& p, int runs) {
+    Row r{"2 cold start to first frame", "", "", "", "<= 1.5", "-"};
+    Progress("figure 2: cold start, " + std::to_string(runs) + " runs each of the game and the empty window");
+    const std::string data = DataDir(p, "cold");
+    const std::string stats = p.work + "/cold.tsv", out = p.work + "/empty.out";
+    auto game = [&]() -> double {
+        const Child c =
+            Start({p.game, "--headless", "--frames", "1", "--data-dir", data, "--frame-stats", stats}, "",
+                  p.work + "/cold.err");
+        const Ended e = Wait(c);
+        const auto frames = ReadFrames(stats);
+        if (e.exitCode != 0 || frames.empty()) return NAN;
+        return 1e3 * (frames.front().endS - c.startedAt);
+    };
+    auto empty = [&]() -> double {
+        const Child c = Start({p.emptyWindow}, out, p.work + "/empty.err");
+        const Ended e = Wait(c);
+        double presented = NAN;
+        if (std::sscanf(ReadText(out).c_str(), "presented_s %lf", &presented) != 1 || e.exitCode != 0)
+            return NAN;
+        return 1e3 * (presented - c.startedAt);
+    };
+    // One of each first, not counted: the first run creates the save and the stores, and both
+    // programs' files come into the page cache.
+    game();
+    empty();
+    std::vector<double> g, w;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2) {
+            w.push_back(empty());
+            g.push_back(game());
+        } else {
+            g.push_back(game());
+            w.push_back(empty());
+        }
+    }
+    if (std::any_of(g.begin(), g.end(), [](double v) { return std::isnan(v); }) ||
+        std::any_of(w.begin(), w.end(), [](double v) { return std::isnan(v); })) {
+        r.value = "failed: a run did not present a frame (see " + p.work + "/cold.err, empty.err)";
+        return r;
+    }
+    const double ratio = Median(g) / Median(w);
+    r.value = Fixed(Median(g), 0) + " ms";
+    r.reference = "empty window " + Fixed(Median(w), 0) + " ms";
+    r.ratio = Fixed(ratio, 2);
+    r.result = Verdict(ratio <= 1.5);
+    return r;
+}
+
+// The empty window over 300 frames: its median frame, and its peak resident memory (what the GL
+// driver alone takes).
+struct EmptyFrames {
+    double medianMs = NAN;
+    long peakKb = 0;
+};
+
+EmptyFrames EmptyWindowFrames(const Paths& p) {
+    const std::string out = p.work + "/empty-frames.out";
+    const Ended e = Wait(Start({p.emptyWindow, "--frames", "300"}, out, p.work + "/empty.err"));
+    EmptyFrames r;
+    r.peakKb = e.peakKb;
+    const std::string text = ReadText(out);
+    const size_t at = text.find("median_frame_ms ");
+    if (e.exitCode == 0 && at != std::string::npos)
+        std::sscanf(text.c_str() + at, "median_frame_ms %lf", &r.medianMs);
+    return r;
+}
+
+// The catalogue's regular levels in play order, and its tutorials (as the save records them).
+struct Catalogue {
+    std::vector<std::string> levels;
+    nlohmann::json tutorials = nlohmann::json::array();
+};
+
+Catalogue ReadCatalogue() {
+    Catalogue c;
+    const nlohmann::json j =
+        nlohmann::json::parse(ReadText("content/Resources/SceneData.json"), nullptr, false);
+    if (j.is_discarded() || !j.contains("Scenes")) return c;
+    for (const auto& s : j["Scenes"]) {
+        if (s.value("SceneType", 0) == 1)
+            c.tutorials.push_back(s);
+        else
+            c.levels.push_back(s.value("SceneName", ""));
+    }
+    return c;
+}
+
+// Figures 3 and 6, from one real-time run from the last level but one into the last (heaviest)
+// one. The run starts from a save that has played the tutorial and stands at the level but one,
+// so the win screen's NEXT leads into the heaviest level as it does for a player.
+std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
+    Row sw{"3 level switch: longest frame / median", "", "", "", "<= 2", "-"};
+    Row render{"6 heaviest level's median frame, rendered", "", "", "", "(none)", "-"};
+    Row peak{"  peak resident, rendered (figure 3's run)", "", "", "", "(none)", "-"};
+    const Catalogue catalogue = ReadCatalogue();
+    if (catalogue.levels.size() < 2) {
+        sw.value = render.value = "failed: content/Resources/SceneData.json lists fewer than two levels";
+        return {sw, render, peak};
+    }
+    const std::string before = catalogue.levels[catalogue.levels.size() - 2],
+                      heaviest = catalogue.levels.back();
+    const std::string data = DataDir(p, "switch");
+    {
+        // Level numbers count the tutorials played first.
+        nlohmann::ordered_json save;
+        save["gameData"]["level"] = catalogue.tutorials.size() + catalogue.levels.size() - 1;
+        save["gameData"]["playedTutorialScenes"] = catalogue.tutorials;
+        std::ofstream(data + "/Player.json") << save.dump(2) << "\n";
+    }
+    render.figure = "6 " + heaviest + " median frame, rendered";
+    Progress("figures 3 and 6: " + before + " in real time, rendered, then " + Fixed(levelSeconds, 0) +
+             " s of " + heaviest + " (about two minutes)");
+    const EmptyFrames emptyBefore = EmptyWindowFrames(p);
+    const std::string stats = p.work + "/switch.tsv", record = p.work + "/switch-pointer.json";
+    const std::string err = p.work + "/switch.err";
+    const Child c = Start(
+        {p.game, "--headless", "--autoplay", "--data-dir", data, "--frame-stats", stats, "--record", record},
+        "", err);
+    // Follows the frames as they come and ends the run once the heaviest level has been watched long enough.
+    std::vector<Frame> frames;
+    std::streamoff offset = 0;
+    double level12Since = -1.0;
+    bool stopped = false;
+    const double giveUpAt = Now() + 600.0;
+    while (true) {
+        int status = 0;
+        if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
+            // It ended by itself: that is a failure here (it should still be playing).
+            ReadFrames(stats, offset, frames);
+            sw.value = render.value = std::string("failed: the game ended early, ") +
+                                      (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                                         : "signal " + std::to_string(WTERMSIG(status))) +
+                                      ShowTail(err);
+            return {sw, render, peak};
+        }
+        ReadFrames(stats, offset, frames);
+        for (size_t i = frames.size(); i-- > 0 && level12Since < 0.0;)
+            if (frames[i].scene == heaviest && i > 0 && frames[i - 1].scene == before)
+                level12Since = frames[i].endS;
+        if (level12Since >= 0.0 && !frames.empty() && frames.back().endS - level12Since >= levelSeconds)
+            break;
+        if (Now() > giveUpAt) {
+            kill(c.pid, SIGKILL);
+            stopped = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!stopped) kill(c.pid, SIGTERM);  // a clean end, which writes the pointer recording
+    const Ended e = Wait(c);
+    ReadFrames(stats, offset, frames);
+    if (stopped || e.exitCode != 0) {
+        sw.value = render.value =
+            "failed: " + std::string(stopped ? (heaviest + " not reached in 10 minutes") : Describe(e)) +
+            ShowTail(err);
+        return {sw, render, peak};
+    }
+    const EmptyFrames emptyAfter = EmptyWindowFrames(p);
+
+    size_t first12 = frames.size();
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].scene == heaviest && frames[i - 1].scene == before) {
+            first12 = i;
+            break;
+        }
+    std::vector<double> level12;
+    for (size_t i = first12; i < frames.size(); ++i)
+        if (frames[i].scene == heaviest) level12.push_back(frames[i].wallMs);
+    const double median12 = Median(level12);
+
+    // The NEXT tap: the autoplayer taps the win screen's control once per level, and it is the
+    // last press of the level (the recording's frames count from 0, the stats' from 1).
+    long nextFrame = -1;
+    const nlohmann::json rec = nlohmann::json::parse(ReadText(record), nullptr, false);
+    if (!rec.is_discarded() && rec.contains("changes"))
+        for (const auto& change : rec["changes"]) {
+            const long f = change[0].get<long>() + 1;
+            if (change[1].get<int>() == 1 && first12 < frames.size() && f < frames[first12].index &&
+                f >= frames.front().index && frames[f - frames.front().index].scene == before)
+                nextFrame = f;
+        }
+    if (nextFrame < 0 || first12 == frames.size()) {
+        sw.value = "failed: no NEXT tap found in " + record;
+    } else {
+        double longest = 0.0;
+        long longestAt = 0;
+        std::string longestScene;
+        for (size_t i = static_cast<size_t>(nextFrame - frames.front().index); i <= first12; ++i)
+            if (frames[i].wallMs > longest)
+                longest = frames[i].wallMs, longestAt = frames[i].index, longestScene = frames[i].scene;
+        const long span = frames[first12].index - nextFrame + 1;
+        const double ratio = longest / median12;
+        sw.value = Fixed(longest, 1) + " ms (" + std::to_string(span) + " frames, longest " +
+                   (longestAt == frames[first12].index ? heaviest + "'s first" : "a " + longestScene) + ")";
+        sw.reference = heaviest + " median " + Fixed(median12, 1) + " ms";
+        sw.ratio = Fixed(ratio, 2);
+        sw.result = Verdict(ratio <= 2.0);
+    }
+    const double empty = Median({emptyBefore.medianMs, emptyAfter.medianMs});
+    render.value = Fixed(median12, 1) + " ms (" + std::to_string(level12.size()) + " frames)";
+    render.reference = "empty window " + Fixed(empty, 2) + " ms";
+    render.ratio = Fixed(median12 / empty, 0);
+    peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
+    peak.reference =
+        "empty window " + Fixed(std::max(emptyBefore.peakKb, emptyAfter.peakKb) / 1024.0, 1) + " MB";
+    return {sw, render, peak};
+}
+
+std::vector<Row> ThroughputAndMemory(const Paths& p) {
+    Row speed{"4 simulation throughput", "", "real time 1 s/s", "", ">= 500", "-"};
+    Row growth{"5 memory growth, 2 -> 14 levels", "", "", "", "<= 2 MB", "-"};
+    Row peak{"5 peak resident, 13 levels", "", "", "", "<= 150 MB", "-"};
+
+    Progress("figure 4: 13 levels, no rendering, fixed dt");
+    const std::string data = DataDir(p, "levels13"), stats = p.work + "/levels13.tsv";
+    const Ended e = Wait(Start({p.game, "--no-render", "--autoplay", "--levels", "13", "--fixed-dt",
+                                "0.0166667", "--data-dir", data, "--frame-stats", stats},
+                               "", p.work + "/levels13.err"));
+    const auto frames = ReadFrames(stats);
+    const nlohmann::json save = nlohmann::json::parse(ReadText(data + "/Player.json"), nullptr, false);
+    const int level = save.is_discarded() ? 0 : save["gameData"].value("level", 0);
+    if (e.exitCode != 0 || level != 14) {
+        speed.value = peak.value = "failed: " + Describe(e) + ", saved level " + std::to_string(level) +
+                                   ShowTail(p.work + "/levels13.err");
+    } else {
+        const double simulated = static_cast<double>(frames.size()) * FixedDt;
+        const double ratio = simulated / e.wallSeconds;
+        speed.value = Fixed(simulated, 0) + " s simulated in " + Fixed(e.wallSeconds, 1) + " s";
+        speed.ratio = Fixed(ratio, 0);
+        speed.result = Verdict(ratio >= 500.0);
+        peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
+        peak.result = Verdict(e.peakKb / 1024.0 <= 150.0);
+    }
+
+    Progress("figure 5: 15 levels, no rendering, fixed dt, memory on each level's first frame");
+    const std::string data15 = DataDir(p, "levels15"), stats15 = p.work + "/levels15.tsv";
+    const Ended e15 = Wait(Start({p.game, "--no-render", "--autoplay", "--levels", "15", "--fixed-dt",
+                                  "0.0166667", "--data-dir", data15, "--frame-stats", stats15},
+                                 "", p.work + "/levels15.err"));
+    // Resident memory on the first frame of each level, in play order.
+    std::vector<std::pair<std::string, long>> entries;
+    for (const Frame& f : ReadFrames(stats15))
+        if (f.rssKb >= 0 && IsLevelScene(f.scene)) entries.emplace_back(f.scene, f.rssKb);
+    if (e15.exitCode != 0 || entries.size() < 15) {
+        growth.value = "failed: " + Describe(e15) + ", " + std::to_string(entries.size()) + " levels begun" +
+                       ShowTail(p.work + "/levels15.err");
+    } else if (entries[2].first != entries[14].first) {
+        growth.value = "failed: level 3 is " + entries[2].first + " but level 15 is " + entries[14].first +
+                       " (the catalogue no longer cycles as expected)";
+    } else {
+        const double mb = (entries[14].second - entries[2].second) / 1024.0;
+        growth.value = Fixed(mb, 2) + " MB";
+        growth.reference = entries[2].first + " " + Fixed(entries[2].second / 1024.0, 1) + " MB after 2";
+        growth.result = Verdict(mb <= 2.0);
+    }
+    return {speed, growth, peak};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string build = "build-bench", finalJson;
+    int runs = 7;
+    double levelSeconds = 30.0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--build" && hasValue)
+            build = argv[++i];
+        else if (a == "--runs" && hasValue)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--level-seconds" && hasValue)
+            levelSeconds = std::max(1.0, std::atof(argv[++i]));
+        else if (a == "--final-phase-json" && hasValue)
+            finalJson = argv[++i];
+        else {
+            std::fprintf(
+                stderr,
+                "figures: unknown argument '%s'\nusage: figures [--build DIR] [--runs N] [--level-seconds S] "
+                "[--final-phase-json FILE]\n",
+                a.c_str());
+            return 2;
+        }
+    }
+    if (!fs::is_directory("content")) {
+        std::fprintf(stderr, "figures: run me from the repository root (no content/ folder in %s)\n",
+                     fs::current_path().c_str());
+        return 2;
+    }
+    Paths p;
+    p.game = fs::absolute(build + "/game/punchrun").string();
+    p.emptyWindow = fs::absolute(build + "/bench/empty_window").string();
+    p.finalPhase = fs::absolute(build + "/bench/bench_final_phase").string();
+    for (const std::string& exe : {p.game, p.emptyWindow, p.finalPhase})
+        if (access(exe.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "figures: %s is missing; build the benchmarks first (make bench)\n",
+                         exe.c_str());
+            return 2;
+        }
+    char work[] = "/tmp/punchrun-figures-XXXXXX";
+    if (!mkdtemp(work)) {
+        std::fprintf(stderr, "figures: cannot make a working directory under /tmp: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    p.work = work;
+    // Mesa's software renderer for every GL run, whatever the machine has.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+
+    std::vector<Row> rows;
+    rows.push_back(FinalPhase(p, finalJson));
+    rows.push_back(ColdStart(p, runs));
+    const auto switchAndRender = LevelSwitchAndRender(p, levelSeconds);
+    rows.push_back(switchAndRender[0]);
+    for (const Row& r : ThroughputAndMemory(p)) rows.push_back(r);
+    rows.push_back(switchAndRender[1]);
+    rows.push_back(switchAndRender[2]);
+
+    PrintTable(rows);
+    const bool failed = std::any_of(rows.begin(), rows.end(), [](const Row& r) {
+        return r.value.rfind("failed", 0) == 0 || r.value.rfind("no result", 0) == 0;
+    });
+    if (failed) {
+        std::printf("\nSome figures could not be measured; their runs' files are kept in %s\n", work);
+        return 1;
+    }
+    fs::remove_all(work);
+    return 0;
+}
