@@ -183,6 +183,46 @@ void BM_FixedStep_1000NewKinematicPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedStep_1000NewKinematicPairs)->Unit(benchmark::kMicrosecond);
 
+// One fixed step of a fist flying 8.3 units a step (a long track's punch) down a 500-unit lane
+// of 250 track pieces with a thin box across it every 8 units, there and back; with the
+// argument 1 it is swept (the default), with 0 it only meets what it stands in.
+void BM_FixedStep_FastFist_500Track(benchmark::State& state) {
+    World world;
+    auto& physics = PhysicsSystem::Of(world);
+    physics.SetGravity({0, 0, 0});
+    for (int i = 0; i < 250; ++i) {
+        Object& piece = world.CreateObject("Track");
+        piece.GetTransform().SetPosition({0, -0.25f, i * 2.0f});
+        piece.AddComponent<BoxCollider>().size = {6, 0.5f, 2};
+    }
+    for (int i = 1; i < 62; ++i) {
+        Object& box = world.CreateObject("Glass");
+        box.GetTransform().SetPosition({0, 1.1f, i * 8.0f + 0.5f});
+        box.AddComponent<BoxCollider>().size = {2, 2.2f, 0.2f};
+        box.AddComponent<Counter>();
+    }
+    Object& fist = world.CreateObject("Fist");
+    fist.GetTransform().SetPosition({0.4f, 1.2f, 0});
+    fist.AddComponent<SphereCollider>().radius = 0.75f;
+    auto& body = fist.AddComponent<Rigidbody>();
+    body.isKinematic = true;
+    body.continuousContacts = state.range(0) != 0;
+    auto& counter = fist.AddComponent<Counter>();
+    physics.FixedStep(world);
+    float z = 0.0f, step = 8.3f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (z + step > 495.0f || z + step < 0.0f) step = -step;
+        z += step;
+        fist.GetTransform().SetPosition({0.4f, 1.2f, z});
+        state.ResumeTiming();
+        physics.FixedStep(world);
+    }
+    state.counters["contacts/step"] =
+        benchmark::Counter(static_cast<double>(counter.contacts), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FixedStep_FastFist_500Track)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -108,11 +108,83 @@ Span SpanAlong(const Platform::Object& o, glm::vec3 dir) {
     return span;
 }
 
-// The largest reach of an object's contact shape in any ground direction (the fist's radius).
-float Radius(const Platform::Object& o) {
-    const Span a = SpanAlong(o, {1.0f, 0.0f, 0.0f});
-    const Span b = SpanAlong(o, {0.0f, 0.0f, 1.0f});
-    return std::max({0.5f * (a.hi - a.lo), 0.5f * (b.hi - b.lo), 0.05f});
+// The right fist as the physics sees it: a ball of `radius` whose centre sits `offset` from the
+// point of the arm path it stands on.
+struct Fist {
+    float radius = 0.5f;
+    glm::vec3 offset{0.0f};
+};
+
+Fist FistOf(const Platform::Object& end) {
+    Fist fist;
+    if (const auto* sphere = end.GetComponent<Platform::SphereCollider>()) {
+        const Platform::Transform& t = end.GetTransform();
+        const glm::vec3 scale = glm::abs(t.LossyScale());
+        fist.radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
+        fist.offset = t.TransformPoint(sphere->center) - t.Position();
+        return fist;
+    }
+    // Any other shape: the ball that its widest ground span spans.
+    const Span a = SpanAlong(end, {1.0f, 0.0f, 0.0f});
+    const Span b = SpanAlong(end, {0.0f, 0.0f, 1.0f});
+    fist.radius = std::max({0.5f * (a.hi - a.lo), 0.5f * (b.hi - b.lo), 0.05f});
+    return fist;
+}
+
+// Where along the track (world units from the object's position, in the direction `along`) the
+// fist's centre may stand and touch the object, as it runs past at `fistAt` (its centre where it
+// comes level with the object). The fist rarely meets a target square on: it may pass over a
+// low box's top edge or beside a narrow one, and then reaches less far into it than its radius.
+// Boxes are taken as lined up with the track (their extent along each of its directions), which
+// is how levels place them. Empty (lo > hi) when the fist passes clear.
+Span TouchSpan(const Platform::Object& o, glm::vec3 along, glm::vec3 fistAt, const Fist& fist) {
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    const glm::vec3 side = glm::normalize(glm::cross(up, along));
+    Span out{1.0f, -1.0f};
+    auto measure = [&](const std::vector<Platform::Collider*>& colliders) {
+        bool any = false;
+        const glm::vec3 origin = o.GetTransform().Position();
+        for (const Platform::Collider* c : colliders) {
+            const Platform::Transform& t = c->GetTransform();
+            const glm::vec3 scale = glm::abs(t.LossyScale());
+            const glm::vec3 axes[3] = {t.Right(), t.Up(), t.Forward()};
+            glm::vec3 centre = t.Position();
+            for (int i = 0; i < 3; ++i) centre += axes[i] * (c->center[i] * scale[i]);
+            const glm::vec3 rel = fistAt - centre;
+            const float across = std::abs(glm::dot(rel, side)), height = std::abs(glm::dot(rel, up));
+            float reach = 0.0f;
+            if (const auto* box = dynamic_cast<const Platform::BoxCollider*>(c)) {
+                glm::vec3 half(0.0f);  // along, up, side
+                for (int i = 0; i < 3; ++i) {
+                    const float h = 0.5f * box->size[i] * scale[i];
+                    half += h * glm::vec3(std::abs(glm::dot(axes[i], along)), std::abs(glm::dot(axes[i], up)),
+                                          std::abs(glm::dot(axes[i], side)));
+                }
+                const float gapSide = std::max(0.0f, across - half.z),
+                            gapUp = std::max(0.0f, height - half.y);
+                const float gap2 = gapSide * gapSide + gapUp * gapUp;
+                if (gap2 >= fist.radius * fist.radius) continue;
+                reach = half.x + std::sqrt(fist.radius * fist.radius - gap2);
+            } else if (const auto* sphere = dynamic_cast<const Platform::SphereCollider*>(c)) {
+                const float r = fist.radius + sphere->radius * std::max({scale.x, scale.y, scale.z});
+                const float d2 = across * across + height * height;
+                if (d2 >= r * r) continue;
+                reach = std::sqrt(r * r - d2);
+            } else {
+                continue;
+            }
+            const float at = glm::dot(centre - origin, along);
+            out.lo = any ? std::min(out.lo, at - reach) : at - reach;
+            out.hi = any ? std::max(out.hi, at + reach) : at + reach;
+            any = true;
+        }
+        return any;
+    };
+    if (o.GetComponents<Platform::Collider>().empty())
+        measure(o.GetComponentsInChildren<Platform::Collider>(true));
+    else
+        measure(o.GetComponents<Platform::Collider>());
+    return out;
 }
 
 bool CallsMethod(const Platform::Button& button, const char* method) {
@@ -157,6 +229,7 @@ void Autoplayer::WatchProgress() {
     if (_level != _watchedLevel) {
         _watchedLevel = _level;
         _levelSince = now;
+        _punchesAtLevelStart = _stats.punches;
         _stuckReported = false;
     }
     if (_stuckReported || now - _levelSince <= _tuning.stuckAfter) return;
@@ -332,18 +405,9 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     const Punch punch = PredictPunch(level, player);
     const Target& first = targets.front();
     const float dt = FrameDelta(_world);
-    // The fist is only where it stands frame by frame, a frame's travel of its path apart (on a
-    // long track more than a target is deep). Targets of a group that do not lie a whole number
-    // of such steps from the first one can never all be touched by one punch: waiting for that
-    // would only let the body walk into the first.
-    bool all = true, oneGo = true;
-    for (const Target& t : targets) {
-        if (t.ahead > first.ahead + _tuning.groupWindow) continue;
-        if (!Touches(punch, t)) all = false;
-        const double steps = (t.armPercent - first.armPercent) / dt;
-        const double off = std::abs(steps - std::round(steps)) * dt;
-        if (off > t.window + first.window) oneGo = false;
-    }
+    bool all = true;
+    for (const Target& t : targets)
+        if (t.ahead <= first.ahead + _tuning.groupWindow && !Touches(punch, t)) all = false;
     const float speed = player.playerSplineFollower->followSpeed;
     const int punchFrames = punch.framesToFirstStop + static_cast<int>(punch.stops.size());
     auto safeAfter = [&](int frames) {
@@ -352,7 +416,7 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
         return first.ahead - walked > _tuning.bodyReach;
     };
     const bool touchesFirst = Touches(punch, first);
-    if (all || (touchesFirst && (!oneGo || !safeAfter(6))) || !safeAfter(1)) {
+    if (all || (touchesFirst && !safeAfter(6)) || !safeAfter(1)) {
         ++_stats.punches;
         Lift(touchesFirst ? "punch" : "punch (too late to reach it)");
         return;
@@ -388,7 +452,15 @@ void Autoplayer::DecideWin(LevelManager& level) {
         return;
     }
     const double now = _world.Time().unscaledTime;
-    if (_winSeenAt < 0.0) _winSeenAt = now;
+    if (_winSeenAt < 0.0) {
+        _winSeenAt = now;
+        // One line per level won, so that a run shows how long each level took to play.
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "autoplay: level '%s' won after %.1f s simulated, %d punches",
+                      _world.ActiveScene().name.c_str(), _world.Time().time - _levelSince,
+                      _stats.punches - _punchesAtLevelStart);
+        Platform::Log::Info(buffer);
+    }
     // Watch the coins fly into the counter before moving on.
     if (level.coinTOUI || now - _winSeenAt < _tuning.winPause) {
         _intent = "counting coins";
@@ -440,7 +512,7 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
     const Platform::PathMesh* arm = player.rightArm.TryGet();
     const Platform::SplineFollower* end =
         arm ? arm->GetObject().GetComponentInChildren<Platform::SplineFollower>(true) : nullptr;
-    const float fist = end ? Radius(end->GetObject()) : 0.5f;
+    const Fist fist = end ? FistOf(end->GetObject()) : Fist{};
 
     auto consider = [&](const Platform::Object& o) {
         const glm::vec3 at = o.GetTransform().Position();
@@ -449,14 +521,18 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         glm::vec3 side = at - track->EvaluatePosition(onTrack);
         side.y = 0.0f;
         if (std::sqrt(side.x * side.x + side.z * side.z) > _tuning.sideReach) return;
-        // The fist touches it in a frame only when it stands within the object's span along the
-        // track (widened by the fist's own size, less a little for safety).
+        // The fist touches it while its centre is within the object's touch span along the track
+        // (less a little for safety). One that the fist passes clear of keeps an empty window:
+        // the player still has to get past it somehow.
         glm::vec3 along = track->Evaluate(onTrack).forward;
         along.y = 0.0f;
         along = glm::length(along) > 0.0f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
-        const Span span = SpanAlong(o, along);
-        const double middle = armPath->Project(at) + 0.5 * (span.lo + span.hi) * perUnit;
-        const double touch = std::max(0.0f, fist + 0.5f * (span.hi - span.lo) - 0.15f) * perUnit;
+        const double armAt = armPath->Project(at);
+        const Span span = TouchSpan(o, along, armPath->EvaluatePosition(armAt) + fist.offset, fist);
+        const bool clear = span.lo > span.hi;
+        const double middle = armAt + (clear ? 0.0 : 0.5 * (span.lo + span.hi) * perUnit);
+        const double touch =
+            clear ? -1.0 : std::max(0.0f, 0.5f * (span.hi - span.lo) - _tuning.reachMargin) * perUnit;
         out.push_back({middle, static_cast<float>((onTrack - here) * length), touch, o.Path()});
     };
     // What can stand in the way is placed with the level; looked up once per level.
@@ -528,6 +604,9 @@ Autoplayer::Punch Autoplayer::PredictPunch(LevelManager& level, PlayerManager& p
         ++frames;
     }
     punch.framesToFirstStop = frames;
+    // The fist waits where the stretch left it (at the character) until it is thrown.
+    const Platform::SplineFollower* end = player.rightArm->EndFollower();
+    punch.from = end ? end->Percent() : here;
     // Then the tip leaves from where the character stood a frame earlier and grows a frame's
     // travel at a time until it is past the reach; there the fist rests, a tenth of a frame's
     // travel back, while the tube comes home.
@@ -543,9 +622,15 @@ Autoplayer::Punch Autoplayer::PredictPunch(LevelManager& level, PlayerManager& p
     return punch;
 }
 
+double Autoplayer::Punch::Furthest() const {
+    return stops.empty() ? from : std::max(from, *std::max_element(stops.begin(), stops.end()));
+}
+
 bool Autoplayer::Touches(const Punch& punch, const Target& target) {
-    return std::any_of(punch.stops.begin(), punch.stops.end(),
-                       [&](double stop) { return std::abs(stop - target.armPercent) <= target.window; });
+    if (target.window < 0.0) return false;
+    const double nearest = std::min(punch.from, punch.stops.empty() ? punch.from : punch.stops.front());
+    return target.armPercent + target.window >= nearest &&
+           target.armPercent - target.window <= punch.Furthest();
 }
 
 }  // namespace Punchrun

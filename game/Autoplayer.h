@@ -38,8 +38,9 @@ public:
         float pressWindow = 28.0f;
         // Targets this close behind the first one ahead are taken in the same punch.
         float groupWindow = 6.0f;
-        // The punch must reach this far past a target's centre before the finger lifts.
-        float reachMargin = 1.5f;
+        // World units taken off the reach the fist has into a target, so that a graze that a
+        // rounding could turn into a miss does not count as a hit.
+        float reachMargin = 0.1f;
         // The body's reach: how close a target may come before the body runs into it.
         float bodyReach = 2.0f;
         // Targets further than this to either side of the track are out of every fist's way.
@@ -80,15 +81,18 @@ private:
     struct Target {
         double armPercent;  // on the right arm's path
         float ahead;        // world units along the track from the character
-        double window;      // how near the fist must come (right arm percent) to touch it
+        double window;      // how near the fist's centre must come (right arm percent) to touch it
         std::string name;   // for the trace
     };
     // Where the right fist would stand, frame by frame, if the finger lifted now: the punch
-    // moves it one whole arm path per second, so it visits points a frame's travel apart and then
-    // rests on the last one while the arm comes back.
+    // moves it one whole arm path per second, a frame's travel at a time, and then it rests on
+    // the last stop while the arm comes back. The physics sweeps a fist that fast from stop to
+    // stop, so it touches everything between where it leaves and its furthest stop.
     struct Punch {
+        double from = 0.0;          // right arm percent the fist leaves from
         std::vector<double> stops;  // right arm percents, the resting one last
         int framesToFirstStop = 0;  // spring-back frames before the fist leaves the character
+        double Furthest() const;
     };
 
     void Decide();
@@ -136,6 +140,7 @@ private:
     // How long the current level has run, for the stuck warning.
     const void* _watchedLevel = nullptr;
     double _levelSince = 0.0;
+    int _punchesAtLevelStart = 0;
     bool _stuckReported = false;
     std::string _stuck;
 };

@@ -31,30 +31,45 @@ void Deliver(World& world, Object& object, const Contact& contact) {
 
 void ContactReporter::Report(World& world) {
     // Group the manifolds of each pair by sorting small (key, index) entries, not the manifolds;
-    // ties keep Bullet's order, so the reports are deterministic.
+    // ties keep the order they were gathered in (swept contacts first), so the reports are
+    // deterministic.
     const size_t n = _manifolds.size();
     _order.resize(n);
     for (size_t i = 0; i < n; ++i) _order[i] = {_manifolds[i].key, static_cast<uint32_t>(i)};
     std::sort(_order.begin(), _order.end());
     _next.clear();
+    _new.clear();
+    bool swept = false;
     for (size_t i = 0; i < n;) {
         const uint64_t key = _order[i].first;
         size_t j = i;
         bool close = false;
+        float time = 1.0f;
         for (; j < n && _order[j].first == key; ++j) {
             const ManifoldContacts& m = _manifolds[_order[j].second];
             for (int k = 0; k < m.count; ++k) close = close || m.points[k].distance <= kTouchDistance;
+            time = std::min(time, m.time);
         }
         const bool was = std::binary_search(_touching.begin(), _touching.end(), key);
         if (was || close) {
             _next.push_back(key);
             if (!was) {
-                _runBegin = i;
-                _runEnd = j;
-                Dispatch(world);
+                _new.push_back({time, i, j});
+                swept = swept || time < 1.0f;
             }
         }
         i = j;
+    }
+    // Already in key order; only a step with swept contacts needs them brought forward (by
+    // time, then key order as before).
+    if (swept)
+        std::sort(_new.begin(), _new.end(), [](const Run& x, const Run& y) {
+            return x.time != y.time ? x.time < y.time : x.begin < y.begin;
+        });
+    for (const Run& r : _new) {
+        _runBegin = r.begin;
+        _runEnd = r.end;
+        Dispatch(world);
     }
     _touching.swap(_next);
     _manifolds.clear();

@@ -7,6 +7,11 @@
 // starts, and again only after the pair has been apart for a step. A side whose collider has
 // been switched off, or whose object is being destroyed, by the time the pair's turn comes gets
 // nothing, and neither does the side opposite it.
+//
+// The new pairs of a step take their turns in the order they began touching within it: what a
+// fast body passed through on its way (swept contacts, at the fraction of its move where it
+// first touched) comes first, nearest first, then the pairs found where the step left
+// everything; ties go by the actors' ids, so the order repeats exactly from run to run.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,6 +41,9 @@ struct ManifoldContacts {
     uint64_t key = 0;  // the actors' ids, smaller one in the high half
     ContactSide a, b;
     int count = 0;
+    // How far into the step the pair touched: a swept contact's fraction of the mover's way
+    // (0 to 1), or 1 for a contact found where the step ended.
+    float time = 1.0f;
     struct Point {
         glm::vec3 point{0.0f};      // halfway between the two surfaces
         glm::vec3 normalOnB{0.0f};  // from B towards A
@@ -66,8 +74,13 @@ private:
     std::vector<uint64_t> _touching;  // sorted
     std::vector<uint64_t> _next;
     std::vector<std::pair<uint64_t, uint32_t>> _order;  // (key, manifold index), sorted
-    size_t _runBegin = 0, _runEnd = 0;                  // the pair being reported: _order[begin, end)
-    Contact _contact;                                   // reused so a report allocates nothing once warm
+    struct Run {
+        float time;
+        size_t begin, end;  // in _order
+    };
+    std::vector<Run> _new;              // this step's new pairs, in the order they are reported
+    size_t _runBegin = 0, _runEnd = 0;  // the pair being reported: _order[begin, end)
+    Contact _contact;                   // reused so a report allocates nothing once warm
 };
 
 }  // namespace Platform

@@ -38,6 +38,14 @@ struct PhysicsActor {
     uint64_t version = 0;        // the object's transform version after the last sync or write-back
     glm::vec3 builtScale{1.0f};  // the object's scale when the compound was built
     uint32_t generation = 0;     // bumped whenever rb is rebuilt (joints rebuild with it)
+    Rigidbody* owner = nullptr;  // Kind::Trigger: the body it moves with, if any
+    // Swept contacts: Bullet's pose of the actor at the end of the last step (unset until the
+    // actor has been through one, and again after a rebuild or a kinematic switch), the shape's
+    // smallest width and its reach from the pose's origin (how far a turn can carry its surface).
+    btTransform sweptFrom = btTransform::getIdentity();
+    bool hasSweptFrom = false;
+    float width = 0.0f;
+    float reach = 0.0f;
     bool seen = false;
     // Body settings as last applied.
     bool kinematic = false;

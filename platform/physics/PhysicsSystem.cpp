@@ -21,6 +21,10 @@ namespace {
 
 constexpr float kMinimumMass = 1e-4f;
 constexpr float kHollowRadius = 0.05f;
+// A mover is swept once a step carries its surface further than this share of its smallest
+// width: below it, its poses of two steps in a row overlap by three quarters of its width, so
+// they touch anything its way crosses except a bare graze.
+constexpr float kSweepShare = 0.25f;
 
 PhysicsActor* ActorOf(const btCollisionObject* o) {
     return static_cast<PhysicsActor*>(o->getUserPointer());
@@ -95,19 +99,77 @@ btTransform Pose(const glm::vec3& p, const glm::quat& q) {
 }
 
 // Only pairs with something that moves, on layers that collide, and not a trigger with its own body.
+bool MayTouch(const PhysicsActor& a, const PhysicsActor& b, const uint32_t* masks) {
+    if (a.hollow || b.hollow) return false;
+    if (!a.Moves() && !b.Moves()) return false;
+    if (a.attachedBody && a.attachedBody == b.attachedBody) return false;
+    int la = a.object->Layer() & 31, lb = b.object->Layer() & 31;
+    return (masks[la] >> lb) & 1u;
+}
+
 struct LayerFilter : btOverlapFilterCallback {
     const uint32_t* masks = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = ActorOf(static_cast<btCollisionObject*>(p0->m_clientObject));
         auto* b = ActorOf(static_cast<btCollisionObject*>(p1->m_clientObject));
         if (!a || !b) return true;
-        if (a->hollow || b->hollow) return false;
-        if (!a->Moves() && !b->Moves()) return false;
-        if (a->attachedBody && a->attachedBody == b->attachedBody) return false;
-        int la = a->object->Layer() & 31, lb = b->object->Layer() & 31;
-        return (masks[la] >> lb) & 1u;
+        return MayTouch(*a, *b, masks);
     }
 };
+
+// One thing a swept child shape met on its way.
+struct SweepHit {
+    const PhysicsActor* other = nullptr;
+    int otherChild = -1;
+    float fraction = 1.0f;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 0, 0};  // from the other towards the mover
+};
+
+// Collects every object the sweep meets, not only the nearest: the reach stays the whole move.
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    const PhysicsActor* self = nullptr;
+    const uint32_t* masks = nullptr;
+    std::vector<SweepHit>* hits = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const PhysicsActor* other = ActorOf(o);
+        if (!other || other == self || !MayTouch(*self, *other, masks)) return false;
+        // Bodies joined with their collision switched off never touch.
+        return self->rb->checkCollideWith(o);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        SweepHit& h = hits->emplace_back();
+        h.other = ActorOf(r.m_hitCollisionObject);
+        // Inside a compound, Bullet names the child it hit in the triangle index.
+        h.otherChild = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        h.fraction = static_cast<float>(r.m_hitFraction);
+        h.point = r.m_hitPointLocal;
+        h.normal = r.m_hitNormalLocal;
+        return m_closestHitFraction;
+    }
+};
+
+// One side of a contact: the collider of compound child `child` (the first when unknown) and
+// what the other side is told it touched.
+ContactSide SideOf(const PhysicsActor& actor, int child, const btRigidBody& rb) {
+    ContactSide s;
+    const bool known = child >= 0 && child < static_cast<int>(actor.colliders.size());
+    Collider* c = known                     ? actor.colliders[child]
+                  : actor.colliders.empty() ? nullptr
+                                            : actor.colliders.front();
+    s.collider = c;
+    s.colliderObject = c ? &c->GetObject() : actor.object;
+    s.bodyObject = actor.kind == PhysicsActor::Kind::Static ? nullptr : actor.attachedBody;
+    if (s.bodyObject)
+        s.touched = &actor.attachedRef;
+    else if (c)
+        s.touched = &actor.colliderObjects[known ? child : 0];
+    else
+        s.touched = &actor.objectRef;
+    s.velocity = ToGlm(rb.getLinearVelocity());
+    return s;
+}
 
 }  // namespace
 
@@ -147,6 +209,7 @@ struct PhysicsSystem::Impl {
     std::vector<PhysicsActor*> bodyOrder;  // body actors, parents first
     std::vector<PhysicsActor*> posed;      // static and trigger actors
     std::vector<PhysicsActor*> ordered;    // every actor, oldest first
+    std::vector<SweepHit> sweepHits;       // reused from step to step
     bool dirty = false;
     uint32_t nextId = 1;
     float stepSeconds = 1.0f / 60.0f;
@@ -253,6 +316,7 @@ void PhysicsSystem::FixedStep(World& world) {
     _impl->world.stepSimulation(fixed, 0, fixed);
     ++_fixedSteps;
     WriteBack();
+    SweepContacts();
     GatherContacts();
     _reporter.Report(world);
 }
@@ -315,6 +379,7 @@ void PhysicsSystem::Sync(World& world) {
             // Bullet keeps kinematic and dynamic bodies on different lists: out and back in.
             im.world.removeRigidBody(&rb);
             a->kinematic = b.isKinematic;
+            a->hasSweptFrom = false;  // its pose may be placed anew below: no way to sweep
             if (a->kinematic) {
                 rb.setMassProps(0.0f, btVector3(0, 0, 0));
                 // Kinematic, not static: Bullet only works out the velocity of moving bodies.
@@ -572,6 +637,7 @@ void PhysicsSystem::Regroup() {
             a.object = &entries.front()->collider->GetObject();
             Rigidbody* owner = g.attached;
             a.attachedBody = owner ? &owner->GetObject() : nullptr;
+            a.owner = owner;
         } else {
             a.object = const_cast<Object*>(static_cast<const Object*>(key.second));
             a.attachedBody = nullptr;
@@ -636,6 +702,17 @@ void PhysicsSystem::Regroup() {
             }
             a.shape = std::move(compound);
         }
+
+        {
+            btVector3 lo, hi, centre;
+            btScalar radius;
+            a.shape->getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 size = hi - lo;
+            a.width = static_cast<float>(std::min({size.x(), size.y(), size.z()}));
+            a.shape->getBoundingSphere(centre, radius);
+            a.reach = static_cast<float>(centre.length() + radius);
+        }
+        a.hasSweptFrom = false;
 
         btTransform pose = Pose(p + q * a.comOffset, q);
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, a.shape.get());
@@ -710,29 +787,65 @@ void PhysicsSystem::WriteBack() {
     for (PhysicsActor* a : im.bodyOrder) a->version = a->object->GetTransform().Version();
 }
 
+void PhysicsSystem::SweepContacts() {
+    auto& im = *_impl;
+    auto& out = _reporter.Manifolds();
+    for (PhysicsActor* a : im.ordered) {
+        // Bullet moves dynamic bodies itself; what follows its transform is what can jump.
+        const Rigidbody* driver = a->kind == PhysicsActor::Kind::Body ? (a->kinematic ? a->body : nullptr)
+                                  : a->kind == PhysicsActor::Kind::Trigger ? a->owner
+                                                                           : nullptr;
+        const btTransform to = a->rb->getWorldTransform();
+        const btTransform from = a->sweptFrom;
+        const bool had = a->hasSweptFrom;
+        a->sweptFrom = to;
+        a->hasSweptFrom = true;
+        if (!driver || !driver->continuousContacts || !had || a->hollow) continue;
+        // How far any point of its surface went: the centre's way plus what the turn adds at
+        // its reach.
+        const btScalar turn = (to.getRotation() * from.getRotation().inverse()).getAngleShortestPath();
+        const float moved =
+            static_cast<float>((to.getOrigin() - from.getOrigin()).length() + turn * a->reach);
+        if (moved <= kSweepShare * a->width) continue;
+
+        // Every child is convex (boxes, spheres, capsules); each is swept on its own way.
+        const auto* compound = static_cast<const btCompoundShape*>(a->shape.get());
+        for (int child = 0; child < compound->getNumChildShapes(); ++child) {
+            const auto* shape = static_cast<const btConvexShape*>(compound->getChildShape(child));
+            const btTransform& local = compound->getChildTransform(child);
+            im.sweepHits.clear();
+            SweepCallback callback;
+            callback.self = a;
+            callback.masks = _layerMasks;
+            callback.hits = &im.sweepHits;
+            im.world.convexSweepTest(shape, from * local, to * local, callback);
+            for (const SweepHit& h : im.sweepHits) {
+                if (!h.other || !h.other->rb) continue;
+                const bool first = a->id < h.other->id;
+                const PhysicsActor& other = *h.other;
+                ManifoldContacts& mc = out.emplace_back();
+                mc.key = first ? (static_cast<uint64_t>(a->id) << 32) | other.id
+                               : (static_cast<uint64_t>(other.id) << 32) | a->id;
+                const ContactSide mover = SideOf(*a, child, *a->rb);
+                const ContactSide met = SideOf(other, h.otherChild, *other.rb);
+                mc.a = first ? mover : met;
+                mc.b = first ? met : mover;
+                mc.time = h.fraction;
+                mc.count = 1;
+                auto& p = mc.points[0];
+                p.point = ToGlm(h.point);
+                // From B towards A: the hit's normal points from the other towards the mover.
+                p.normalOnB = first ? ToGlm(h.normal) : -ToGlm(h.normal);
+                p.distance = 0.0f;
+            }
+        }
+    }
+}
+
 void PhysicsSystem::GatherContacts() {
     auto& im = *_impl;
     auto& out = _reporter.Manifolds();
     const int n = im.dispatcher.getNumManifolds();
-    auto side = [](const PhysicsActor& actor, int child, const btRigidBody& rb) {
-        ContactSide s;
-        Collider* c = child >= 0 && child < static_cast<int>(actor.colliders.size()) ? actor.colliders[child]
-                      : actor.colliders.empty()                                      ? nullptr
-                                                : actor.colliders.front();
-        s.collider = c;
-        s.colliderObject = c ? &c->GetObject() : actor.object;
-        s.bodyObject = actor.kind == PhysicsActor::Kind::Static ? nullptr : actor.attachedBody;
-        if (s.bodyObject)
-            s.touched = &actor.attachedRef;
-        else if (c)
-            s.touched =
-                &actor.colliderObjects[child >= 0 && child < static_cast<int>(actor.colliders.size()) ? child
-                                                                                                      : 0];
-        else
-            s.touched = &actor.objectRef;
-        s.velocity = ToGlm(rb.getLinearVelocity());
-        return s;
-    };
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
         const int count = m->getNumContacts();
@@ -748,8 +861,8 @@ void PhysicsSystem::GatherContacts() {
         const PhysicsActor& second = swap ? *a0 : *a1;
         mc.key = (static_cast<uint64_t>(first.id) << 32) | second.id;
         const btManifoldPoint& p0 = m->getContactPoint(0);
-        mc.a = side(first, swap ? p0.m_index1 : p0.m_index0, swap ? *rb1 : *rb0);
-        mc.b = side(second, swap ? p0.m_index0 : p0.m_index1, swap ? *rb0 : *rb1);
+        mc.a = SideOf(first, swap ? p0.m_index1 : p0.m_index0, swap ? *rb1 : *rb0);
+        mc.b = SideOf(second, swap ? p0.m_index0 : p0.m_index1, swap ? *rb0 : *rb1);
         mc.count = std::min(count, 4);
         for (int k = 0; k < mc.count; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);

@@ -9,7 +9,12 @@
 //   2. kinematic bodies take their poses from their transforms;
 //   3. Bullet steps once;
 //   4. dynamic bodies write their poses back to their transforms (parents before children);
-//   5. new touching pairs call ContactBegan on both sides (see ContactReporter).
+//   5. what Bullet does not move itself (kinematic bodies, and triggers on bodies) and moved
+//      further in this step than a quarter of its smallest width is swept from its last pose to
+//      its new one: everything it passed through on the way touches it too (see
+//      Rigidbody::continuousContacts), so that a fast mover cannot jump over a thin object;
+//   6. new touching pairs call ContactBegan on both sides (see ContactReporter), in the order
+//      they began touching within the step.
 //
 // Components find the system themselves: every collider, body and joint calls
 // PhysicsSystem::Of(world) in Created, which adds the system at Slots::Physics when the world has
@@ -88,6 +93,7 @@ private:
     void Sync(World& world);
     void Regroup();
     void WriteBack();
+    void SweepContacts();
     void GatherContacts();
 
     std::unique_ptr<Impl> _impl;

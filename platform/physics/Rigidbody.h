@@ -50,6 +50,11 @@ public:
     float angularDrag = 0.05f;  // angular damping per second
     bool useGravity = true;
     bool isKinematic = false;
+    // A kinematic body that moves further in one fixed step than a quarter of its smallest width
+    // is swept from its last pose to its new one, and what it passes through is touched as if it
+    // had stopped there (a fast fist cannot jump over a thin box between two steps). Switch it off
+    // for a body that code places somewhere new rather than moves there.
+    bool continuousContacts = true;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
     Rigidbody() = default;
@@ -61,6 +66,7 @@ public:
           angularDrag(o.angularDrag),
           useGravity(o.useGravity),
           isKinematic(o.isKinematic),
+          continuousContacts(o.continuousContacts),
           constraints(o.constraints) {}
     Rigidbody& operator=(const Rigidbody&) = delete;
 
@@ -71,6 +77,7 @@ public:
         v("angularDrag", angularDrag);
         v("useGravity", useGravity);
         v("isKinematic", isKinematic);
+        v("continuousContacts", continuousContacts);
         v("constraints", constraints);
     }
 

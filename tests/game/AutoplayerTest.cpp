@@ -91,6 +91,7 @@ struct Outcome {
     int32_t multiply = 0;
     bool enemyHit = false, bagBurst = false, glassBroken = false;
     int finalEnemiesHit = 0;
+    int bumps = 0;  // times the body ran into something
     Autoplayer::Stats stats;
 };
 
@@ -115,8 +116,11 @@ Outcome Play(const LevelOptions& options, Autoplayer::Tuning tuning = {}, int fr
     Platform::Ref<MoneybagHandler> bag(r.moneybag.bag);
     Platform::Ref<CoinInTheGlass> glass(r.glassBox.glass);
     Outcome out;
+    bool bumped = false;
     for (int frame = 0; frame < frames && c.probe->clicks == 0; ++frame) {
         world.Tick(dt);
+        if (r.player.player->bumped && !bumped) ++out.bumps;
+        bumped = r.player.player->bumped;
         if (bag && bag->hit) out.bagBurst = true;
         if (glass && glass->coinEnabled) out.glassBroken = true;
         if (!out.won && r.winCanvas->ActiveInHierarchy()) {
@@ -159,6 +163,7 @@ TEST_P(AutoplayerWins, PunchesWhatStandsOnTheTrackAndTapsThroughTheScreens) {
     // box bumps the character and leaves them standing).
     EXPECT_TRUE(out.enemyHit);
     EXPECT_TRUE(out.bagBurst);
+    EXPECT_EQ(out.bumps, 0);
     // A pass-through box opens by itself; any other must be broken by a punch.
     if (!GetParam().options.glassBoxThrough) {
         EXPECT_TRUE(out.glassBroken);
@@ -199,16 +204,18 @@ INSTANTIATE_TEST_SUITE_P(Levels, AutoplayerWins,
                                            Case{"PassThroughGlass", PassThroughGlass()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Known gap: on a 500-unit track the fist travels over 8 units a frame, so the glass box is only
-// touched from a few release frames. The player now picks one (its predicted stops match where the
-// fist goes to the fourth decimal), yet on this code-built level a fist resting 0.9 units before
-// the box's centre does not break it, so it walks into the box again and again. The shipped
-// levels (up to 430 units) are won; kept here so the gap shows.
-TEST(AutoplayerLongTrack, DISABLED_PunchesEverythingOnAFiveHundredUnitTrack) {
+// On a 500-unit track the punch's reach and speed have grown with the track: the fist moves
+// over 8 units a frame, further than any target is deep, and on this level it passes the glass
+// box's top edge, where it reaches less far into the box than its radius. Every target is still
+// punched, none is walked into: the physics sweeps the fist between two steps, and the player
+// knows where its fist can touch.
+TEST(AutoplayerLongTrack, PunchesEverythingOnAFiveHundredUnitTrack) {
     Outcome out = Play(Long(500.0f));
     EXPECT_TRUE(out.won);
     EXPECT_TRUE(out.enemyHit);
+    EXPECT_TRUE(out.bagBurst);
     EXPECT_TRUE(out.glassBroken);
+    EXPECT_EQ(out.bumps, 0);
 }
 
 TEST(AutoplayerStuck, SaysOnceWhereALevelOverstaysItsBoundAndWhatItWasDoing) {
