@@ -152,7 +152,9 @@ void BM_ContactDispatch_1000NewPairs(benchmark::State& state) {
 BENCHMARK(BM_ContactDispatch_1000NewPairs)->Unit(benchmark::kMicrosecond);
 
 // The whole fixed step for 1,000 kinematic pairs that start touching at once (collision
-// detection, gathering and dispatch), for comparison with the dispatch alone.
+// detection, gathering and dispatch), for comparison with the dispatch alone. Each mover jumps
+// 2.2 units, over twice its width: with the argument 1 (the default) each is swept on the way,
+// with 0 it only meets what it stands in.
 void BM_FixedStep_1000NewKinematicPairs(benchmark::State& state) {
     World world;
     auto& physics = PhysicsSystem::Of(world);
@@ -166,7 +168,9 @@ void BM_FixedStep_1000NewKinematicPairs(benchmark::State& state) {
         Object& mover = world.CreateObject("Fist");
         mover.GetTransform().SetPosition(at + glm::vec3(0, 2, 0));
         mover.AddComponent<SphereCollider>();
-        mover.AddComponent<Rigidbody>().isKinematic = true;
+        auto& body = mover.AddComponent<Rigidbody>();
+        body.isKinematic = true;
+        body.continuousContacts = state.range(0) != 0;
         mover.AddComponent<Counter>();
         movers.push_back({&mover.GetTransform(), at});
     }
@@ -181,7 +185,7 @@ void BM_FixedStep_1000NewKinematicPairs(benchmark::State& state) {
     }
     state.counters["touching"] = static_cast<double>(movers.size());
 }
-BENCHMARK(BM_FixedStep_1000NewKinematicPairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixedStep_1000NewKinematicPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One fixed step of a fist flying 8.3 units a step (a long track's punch) down a 500-unit lane
 // of 250 track pieces with a thin box across it every 8 units, there and back; with the
@@ -218,7 +222,7 @@ void BM_FixedStep_FastFist_500Track(benchmark::State& state) {
         state.ResumeTiming();
         physics.FixedStep(world);
     }
-    state.counters["contacts/step"] =
+    state.counters["points/step"] =
         benchmark::Counter(static_cast<double>(counter.contacts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FixedStep_FastFist_500Track)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

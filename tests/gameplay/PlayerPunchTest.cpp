@@ -1,7 +1,12 @@
-// Lifting the finger in play: the punch's numbers, its three phases and their speeds.
+// Lifting the finger in play: the punch's numbers, its three phases and their speeds, and what a
+// punch that flies several units a frame still breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/MathUtil.h"
+#include "platform/physics/SphereCollider.h"
+#include "tests/gameplay/support/LevelFixture.h"
 #include "tests/gameplay/support/PlayerRigFixture.h"
 
 using namespace Platform;
@@ -201,4 +206,65 @@ TEST(PlayerPunch, InTheTutorialTheLiftLeavesTheStretchToTheTutorial) {
     l.rig.follower->follow = true;
     l.Tick(10);
     EXPECT_GT(l.rig.rightArm->ClipTo(), end);  // still stretching
+}
+
+namespace {
+
+// A 500-unit level made in code with a glass box at the middle and the character a little
+// before it; the body and the right fist have kinematic bodies and colliders, so the physics
+// step reports their touches. The enemy stands well past the box.
+LevelOptions LongTrackWithAGlassBox() {
+    LevelOptions o;
+    o.trackLength = 500.0f;
+    o.startPercent = 0.445;
+    o.coinPercent = 0.1;
+    o.moneybagPercent = 0.3;
+    o.glassBoxPercent = 0.5;
+    o.enemyPercent = 0.7;
+    o.extra = [](World&, LevelRig& r) {
+        for (Object* o : {r.player.character, &r.player.rightEnd->GetObject()}) {
+            auto& body = o->AddComponent<Rigidbody>();
+            body.isKinematic = true;
+            body.useGravity = false;
+        }
+        auto& box = r.player.character->AddComponent<BoxCollider>();
+        box.center = {0.0f, 1.0f, 0.0f};
+        box.size = {0.8f, 2.0f, 0.6f};
+        r.player.rightEnd->GetObject().AddComponent<SphereCollider>().radius = 0.6f;
+    };
+    return o;
+}
+
+}  // namespace
+
+TEST(PlayerPunch, OnALongTrackAPunchBreaksTheGlassBoxItReachesPastHoweverFarItFlies) {
+    // Here the fist flies 8.3 units a frame and rests on the first stop past its reach: after the
+    // shortest hold that stop touches the box; after the longer ones the fist passes the box
+    // between two frames and rests up to 13 units beyond it. Every one breaks the box before the
+    // body gets there.
+    constexpr float dt = 1.0f / 60.0f;
+    for (int hold : {70, 90, 110, 138, 150}) {
+        SCOPED_TRACE(hold);
+        GameSession session;
+        World world;
+        world.SetFixedDeltaTime(dt);
+        LevelRig r = BuildLevel(world, LongTrackWithAGlassBox());
+        world.Tick(dt);
+        r.level->StartTheGame();
+        world.Tick(dt);
+        r.Press();
+        for (int i = 0; i < hold; ++i) world.Tick(dt);
+        r.Release();
+        double furthest = 0.0;
+        bool bumped = false;
+        for (int i = 0; i < 180; ++i) {
+            world.Tick(dt);
+            furthest = std::max(furthest, r.player.rightEnd->Percent());
+            bumped = bumped || PlayerManager::Instance->bumped;
+        }
+        // The fist over the box's top edge touches it from 0.83 before its centre (at 250).
+        ASSERT_GT(furthest * 500.0, 249.2) << "the punch fell short of the box";
+        EXPECT_FALSE(r.glassBox.outer->IsEnabled());
+        EXPECT_FALSE(bumped);
+    }
 }
