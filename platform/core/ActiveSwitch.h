@@ -3,8 +3,8 @@
 // a scene on or off without code of its own:
 //
 //     { "type": "Button", "fields": { "onClick": [
-//         { "target": "#level/LevelManager", "method": "StartTheGame" },
-//         { "target": "#startCanvas/ActiveSwitch", "method": "Hide" } ] } }
+//         { "target": "#menu/Menu", "method": "Begin" },
+//         { "target": "#menuCanvas/ActiveSwitch", "method": "Hide" } ] } }
 //
 // "Show" and "Hide" set the active flag of `target`, or of the switch's own object when no
 // target is given. They work while the switch itself is hidden (a switch on the object it hides

@@ -91,6 +91,26 @@ TEST(ContentFaults, AnyListedSceneMissingOrBrokenStopsStartUpNamingTheFile) {
     for (const auto& fault : faults) ExpectStartUpStops(fault);
 }
 
+// A trigger's values are checked against its target's fields with the rest of the content: the
+// validation names the file and the field, and exits 1.
+TEST(ContentFaults, ValidationNamesATriggerFieldItsTargetLacks) {
+    TestSupport::TempDir dir;
+    fs::copy(fs::path(TestSupport::SourceRoot()) / "content", dir.Path() / "content", fs::copy_options::recursive);
+    const fs::path shower = dir.Path() / "content" / "prefabs" / "CoinShower.json";
+    std::string text = TestSupport::ReadFile(shower.string());
+    const std::string good = R"("set": {"coinTOUI": true})";
+    ASSERT_NE(text.find(good), std::string::npos);
+    text.replace(text.find(good), good.size(), R"("set": {"coinTOUI": true, "coins": 3})");
+    Write(shower, text);
+    GameRun r = Punchrun(dir, "--validate-content");
+    EXPECT_TRUE(r.exited) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("prefabs/CoinShower.json: CoinShower/ProximityTrigger.set.coins: CoinToUI has no field "
+                         "\"coins\""),
+              std::string::npos)
+        << r.out;
+}
+
 // A number too large for a double in the save file (found by fuzzing) is an unreadable save:
 // set aside like any other, never a crash at start-up.
 TEST(ContentFaults, ASaveWithAnOverflowingNumberIsSetAsideNotACrash) {

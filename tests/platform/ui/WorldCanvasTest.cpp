@@ -94,8 +94,8 @@ TEST_F(WorldCanvas, SitsAtTheProjectionOfItsPointAndShrinksWithDepth) {
     }
 }
 
-// Moving the object moves the sign, as the game's rising labels move; turning it changes nothing,
-// since a sign always faces the screen.
+// Moving the object moves the sign, as a rising label moves; turning it changes nothing, since a
+// sign always faces the screen.
 TEST_F(WorldCanvas, FollowsItsObjectAndIgnoresItsRotation) {
     MakeCamera(w);
     Sign s = MakeSign(w, {0, 0, 10});
