@@ -24,6 +24,8 @@
 #include "platform/input/InputSystem.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Resources.h"
+#include "platform/scene/ProximityTrigger.h"
+#include "platform/ui/Button.h"
 #include "template/Game.h"
 #include "tests/support/TestSupport.h"
 #include "tutorial/TutorialManager.h"
@@ -71,7 +73,19 @@ struct LevelRecord {
     int32_t score = 0;    // as the level was left
     int32_t multiply = 0;
     bool tutorial = false;  // the level ran the tutorial's lessons
+    // At the win screen: triggers along the track the player never came near, and whether the
+    // start control was still up after the start.
+    int unfiredTriggers = 0;
+    bool startControlAfterStart = false;
 };
+
+// Whether a start control (a button that calls StartTheGame) is still up.
+bool StartControlShown(const Platform::World& world) {
+    for (const Platform::Button* b : world.FindAll<Platform::Button>())
+        for (const Platform::MethodBinding& call : b->onClick)
+            if (call.method == "StartTheGame") return true;
+    return false;
+}
 
 TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
     const std::vector<std::string> catalogue = PlayableCatalogue();
@@ -119,10 +133,15 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
                     levels.push_back({world.ActiveScene().name, now});
                 }
                 LevelRecord& r = levels.back();
+                if (level->levelState != LevelManager::LevelState::TaptoStart && StartControlShown(world))
+                    r.startControlAfterStart = true;
                 if (r.wonAt < 0.0 && level->winCanvas && level->winCanvas->ActiveInHierarchy()) {
                     r.wonAt = now;
                     won = true;
                     since = now;
+                    for (const Platform::ProximityTrigger* t :
+                         world.FindAll<Platform::ProximityTrigger>(true))
+                        r.unfiredTriggers += t->Fired() ? 0 : 1;
                 }
                 r.score = level->score;
                 r.multiply = level->multiply;
@@ -158,6 +177,10 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
         }
         EXPECT_LE(r.wonAt - r.aliveAt, LevelBound);
         EXPECT_GE(r.score, 1);
+        // Every box and coin shower along the track opened or flew as the player came by, and
+        // the tap that started the level took its control away.
+        EXPECT_EQ(r.unfiredTriggers, 0);
+        EXPECT_FALSE(r.startControlAfterStart);
         // The tutorial ends at its finish line, before any final punch: only the regular levels
         // have final enemies to raise the multiplier.
         if (r.tutorial)
