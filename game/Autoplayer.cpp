@@ -553,8 +553,8 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
     }
     for (const Platform::Ref<MoneybagHandler>& ref : _bags)
         if (MoneybagHandler* m = ref.TryGet(); m && !m->hit) consider(m->GetObject());
-    // A broken box has its outer collider off (and a pass-through one has both off from the
-    // start): neither needs a punch.
+    // A broken box has its outer collider off, and so has a pass-through one once it has opened
+    // (from its first frame, or when the player comes near it): neither needs a punch.
     for (const Platform::Ref<CoinInTheGlass>& ref : _boxes) {
         CoinInTheGlass* g = ref.TryGet();
         if (!g) continue;
