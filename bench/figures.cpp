@@ -3,7 +3,7 @@
 // content/ there):
 //
 //   build-bench/bench/figures [--build build-bench] [--runs 7] [--level-seconds 30]
-//                             [--final-phase-json FILE]
+//                             [--final-phase-json FILE] [--keep]
 //
 // It starts the real binary (build/game/punchrun) and the empty-window program
 // (build/bench/empty_window) as child processes, times them on the monotonic clock, reads the
@@ -409,10 +409,11 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     const Child c = Start(
         {p.game, "--headless", "--autoplay", "--data-dir", data, "--frame-stats", stats, "--record", record},
         "", err);
-    // Follows the frames as they come and ends the run once the heaviest level has been watched long enough.
+    // Follows the frames as they come and ends the run once the heaviest level has been watched
+    // long enough.
     std::vector<Frame> frames;
     std::streamoff offset = 0;
-    double level12Since = -1.0;
+    double heaviestSince = -1.0;
     bool stopped = false;
     const double giveUpAt = Now() + 600.0;
     while (true) {
@@ -427,10 +428,10 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
             return {sw, render, peak};
         }
         ReadFrames(stats, offset, frames);
-        for (size_t i = frames.size(); i-- > 0 && level12Since < 0.0;)
+        for (size_t i = frames.size(); i-- > 0 && heaviestSince < 0.0;)
             if (frames[i].scene == heaviest && i > 0 && frames[i - 1].scene == before)
-                level12Since = frames[i].endS;
-        if (level12Since >= 0.0 && !frames.empty() && frames.back().endS - level12Since >= levelSeconds)
+                heaviestSince = frames[i].endS;
+        if (heaviestSince >= 0.0 && !frames.empty() && frames.back().endS - heaviestSince >= levelSeconds)
             break;
         if (Now() > giveUpAt) {
             kill(c.pid, SIGKILL);
@@ -450,16 +451,16 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     }
     const EmptyFrames emptyAfter = EmptyWindowFrames(p);
 
-    size_t first12 = frames.size();
+    size_t firstHeaviest = frames.size();
     for (size_t i = 1; i < frames.size(); ++i)
         if (frames[i].scene == heaviest && frames[i - 1].scene == before) {
-            first12 = i;
+            firstHeaviest = i;
             break;
         }
-    std::vector<double> level12;
-    for (size_t i = first12; i < frames.size(); ++i)
-        if (frames[i].scene == heaviest) level12.push_back(frames[i].wallMs);
-    const double median12 = Median(level12);
+    std::vector<double> heaviestFrames;
+    for (size_t i = firstHeaviest; i < frames.size(); ++i)
+        if (frames[i].scene == heaviest) heaviestFrames.push_back(frames[i].wallMs);
+    const double medianHeaviest = Median(heaviestFrames);
 
     // The NEXT tap: the autoplayer taps the win screen's control once per level, and it is the
     // last press of the level (the recording's frames count from 0, the stats' from 1).
@@ -468,31 +469,33 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     if (!rec.is_discarded() && rec.contains("changes"))
         for (const auto& change : rec["changes"]) {
             const long f = change[0].get<long>() + 1;
-            if (change[1].get<int>() == 1 && first12 < frames.size() && f < frames[first12].index &&
-                f >= frames.front().index && frames[f - frames.front().index].scene == before)
+            if (change[1].get<int>() == 1 && firstHeaviest < frames.size() &&
+                f < frames[firstHeaviest].index && f >= frames.front().index &&
+                frames[f - frames.front().index].scene == before)
                 nextFrame = f;
         }
-    if (nextFrame < 0 || first12 == frames.size()) {
+    if (nextFrame < 0 || firstHeaviest == frames.size()) {
         sw.value = "failed: no NEXT tap found in " + record;
     } else {
         double longest = 0.0;
         long longestAt = 0;
         std::string longestScene;
-        for (size_t i = static_cast<size_t>(nextFrame - frames.front().index); i <= first12; ++i)
+        for (size_t i = static_cast<size_t>(nextFrame - frames.front().index); i <= firstHeaviest; ++i)
             if (frames[i].wallMs > longest)
                 longest = frames[i].wallMs, longestAt = frames[i].index, longestScene = frames[i].scene;
-        const long span = frames[first12].index - nextFrame + 1;
-        const double ratio = longest / median12;
+        const long span = frames[firstHeaviest].index - nextFrame + 1;
+        const double ratio = longest / medianHeaviest;
         sw.value = Fixed(longest, 1) + " ms (" + std::to_string(span) + " frames, longest " +
-                   (longestAt == frames[first12].index ? heaviest + "'s first" : "a " + longestScene) + ")";
-        sw.reference = heaviest + " median " + Fixed(median12, 1) + " ms";
+                   (longestAt == frames[firstHeaviest].index ? heaviest + "'s first" : "a " + longestScene) +
+                   ")";
+        sw.reference = heaviest + " median " + Fixed(medianHeaviest, 1) + " ms";
         sw.ratio = Fixed(ratio, 2);
         sw.result = Verdict(ratio <= 2.0);
     }
     const double empty = Median({emptyBefore.medianMs, emptyAfter.medianMs});
-    render.value = Fixed(median12, 1) + " ms (" + std::to_string(level12.size()) + " frames)";
+    render.value = Fixed(medianHeaviest, 1) + " ms (" + std::to_string(heaviestFrames.size()) + " frames)";
     render.reference = "empty window " + Fixed(empty, 2) + " ms";
-    render.ratio = Fixed(median12 / empty, 0);
+    render.ratio = Fixed(medianHeaviest / empty, 0);
     peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
     peak.reference =
         "empty window " + Fixed(std::max(emptyBefore.peakKb, emptyAfter.peakKb) / 1024.0, 1) + " MB";
@@ -554,6 +557,7 @@ std::vector<Row> ThroughputAndMemory(const Paths& p) {
 int main(int argc, char** argv) {
     std::string build = "build-bench", finalJson;
     int runs = 7;
+    bool keep = false;
     double levelSeconds = 30.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -566,11 +570,13 @@ int main(int argc, char** argv) {
             levelSeconds = std::max(1.0, std::atof(argv[++i]));
         else if (a == "--final-phase-json" && hasValue)
             finalJson = argv[++i];
+        else if (a == "--keep")
+            keep = true;
         else {
             std::fprintf(
                 stderr,
                 "figures: unknown argument '%s'\nusage: figures [--build DIR] [--runs N] [--level-seconds S] "
-                "[--final-phase-json FILE]\n",
+                "[--final-phase-json FILE] [--keep]\n",
                 a.c_str());
             return 2;
         }
@@ -617,6 +623,9 @@ int main(int argc, char** argv) {
         std::printf("\nSome figures could not be measured; their runs' files are kept in %s\n", work);
         return 1;
     }
-    fs::remove_all(work);
+    if (keep)
+        std::printf("\nThe runs' files are in %s\n", work);
+    else
+        fs::remove_all(work);
     return 0;
 }

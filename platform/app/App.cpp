@@ -150,7 +150,8 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
     if (!SetUpDataDirectory(o)) return 2;
     FrameStats stats;
     if (!o.frameStats.empty() && !stats.Open(o.frameStats)) {
-        std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n", o.frameStats.c_str());
+        std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n",
+                     o.frameStats.c_str());
         return 2;
     }
 
