@@ -40,6 +40,7 @@ World::~World() {
     // Components go before systems: a component may still talk to its system while it is torn down.
     _routines.clear();
     _components.clear();
+    _typeIndex.clear();
     _pendingFirstFrame.clear();
     _objects.clear();
     _systems.clear();
@@ -204,9 +205,20 @@ Object& World::CreateObject(std::string name, Transform* parent) {
     return o;
 }
 
+const std::vector<World::IndexedComponent>& World::Indexed(std::type_index type, Caster cast) const {
+    auto it = _typeIndex.find(type);
+    if (it != _typeIndex.end()) return it->second.items;
+    TypeIndex& index = _typeIndex.emplace(type, TypeIndex{cast, {}}).first->second;
+    for (Component* c : _components)
+        if (void* p = cast(c)) index.items.push_back({c, p});
+    return index.items;
+}
+
 void World::ComponentAttached(Component& c) {
     c._order = _nextOrder++;
     _components.push_back(&c);
+    for (auto& [type, index] : _typeIndex)
+        if (void* p = index.cast(&c)) index.items.push_back({&c, p});
     _pendingFirstFrame.push_back(&c);
     if (_batchDepth > 0) {
         _batchCreated.push_back(&c);
@@ -396,6 +408,8 @@ void World::DestroyPending() {
 
     auto gone = [](Component* c) { return c->_destroyPending; };
     _components.erase(std::remove_if(_components.begin(), _components.end(), gone), _components.end());
+    for (auto& [type, index] : _typeIndex)
+        std::erase_if(index.items, [](const IndexedComponent& e) { return e.component->_destroyPending; });
     _pendingFirstFrame.erase(std::remove_if(_pendingFirstFrame.begin(), _pendingFirstFrame.end(), gone),
                              _pendingFirstFrame.end());
     _batchCreated.erase(std::remove_if(_batchCreated.begin(), _batchCreated.end(), gone), _batchCreated.end());

@@ -121,19 +121,22 @@ public:
     std::vector<Object*> Objects() const;
     Object* FindObject(std::string_view name) const;
     std::vector<Object*> FindObjectsWithTag(std::string_view tag) const;
+    // Components of type T (or derived from it), in creation order. Systems ask for their kinds
+    // every frame, so each type asked for keeps an index that the world updates as components
+    // come and go: a query walks only the components of its type, never the whole world.
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : _components)
-            if (auto* t = dynamic_cast<T*>(c); t && !c->_destroyPending && (includeInactive || c->IsActiveAndEnabled()))
-                out.push_back(t);
+        for (const IndexedComponent& e : Indexed(typeid(T), &CastTo<T>))
+            if (!e.component->_destroyPending && (includeInactive || e.component->IsActiveAndEnabled()))
+                out.push_back(static_cast<T*>(e.cast));
         return out;
     }
     template <class T>
     T* FindFirst(bool includeInactive = false) const {
-        for (Component* c : _components)
-            if (auto* t = dynamic_cast<T*>(c); t && !c->_destroyPending && (includeInactive || c->IsActiveAndEnabled()))
-                return t;
+        for (const IndexedComponent& e : Indexed(typeid(T), &CastTo<T>))
+            if (!e.component->_destroyPending && (includeInactive || e.component->IsActiveAndEnabled()))
+                return static_cast<T*>(e.cast);
         return nullptr;
     }
 
@@ -241,6 +244,23 @@ private:
     int _nextSceneId = 1;
     std::vector<std::unique_ptr<Object>> _objects;
     std::vector<Component*> _components;  // creation order
+    // FindAll's per-type index: the matching components in creation order, each with its pointer
+    // as the type asked for (a cast done once, when the component arrives).
+    struct IndexedComponent {
+        Component* component;
+        void* cast;
+    };
+    using Caster = void* (*)(Component*);
+    struct TypeIndex {
+        Caster cast;
+        std::vector<IndexedComponent> items;
+    };
+    template <class T>
+    static void* CastTo(Component* c) {
+        return dynamic_cast<T*>(c);
+    }
+    const std::vector<IndexedComponent>& Indexed(std::type_index type, Caster cast) const;
+    mutable std::map<std::type_index, TypeIndex> _typeIndex;
     std::vector<Component*> _pendingFirstFrame;
     bool _destroyQueued = false;
     std::vector<DelayedDestroy> _delayedDestroys;
