@@ -24,7 +24,22 @@ struct State {
     std::unique_ptr<AudioDevice> device;
     std::string soundFolder;
     std::thread musicMaker;  // hands the music to the mixer when it is made
+    std::thread soundMaker;  // makes the effects and hands them to the mixer, once per Open
+
+    // A run that ends without Close (start-up failed, say) still lets the makers finish before
+    // the mixer they write to goes.
+    ~State() {
+        if (soundMaker.joinable()) soundMaker.join();
+        if (musicMaker.joinable()) musicMaker.join();
+    }
 };
+
+// The effects are synthesised in the background from Open on (tens of milliseconds that would
+// otherwise stand between the start and the first frame); whoever needs them first waits for
+// the rest of the work, which is usually long done by the first sound of a level.
+void WaitForSounds(State& s) {
+    if (s.soundMaker.joinable()) s.soundMaker.join();
+}
 
 State& Service() {
     static State state;
@@ -53,9 +68,11 @@ bool Audio::Open(const AudioOptions& options) {
 
     std::string folder =
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
-    SoundBank bank = SoundBank::Load(folder);
-    for (Sfx sfx : AllSfx()) mixer->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
     mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
+    s.soundMaker = std::thread([m = mixer.get(), folder] {
+        SoundBank bank = SoundBank::Load(folder);
+        for (Sfx sfx : AllSfx()) m->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
+    });
 
     s.mixer = std::move(mixer);
     s.device = std::move(device);
@@ -65,6 +82,7 @@ bool Audio::Open(const AudioOptions& options) {
 
 void Audio::Close() {
     State& s = Service();
+    WaitForSounds(s);
     if (s.musicMaker.joinable()) s.musicMaker.join();
     s.device.reset();  // stops the audio thread before the mixer goes
     s.mixer.reset();
@@ -82,6 +100,7 @@ void Audio::PlayStep(Sfx sfx, int step, float intensity) {
     State& s = Service();
     if (!s.mixer) return;
     EnsureSystem();
+    WaitForSounds(s);
     s.mixer->Play(sfx, intensity, step);
 }
 
@@ -137,7 +156,9 @@ void Audio::EndFrame() {
 }
 
 Mixer* Audio::CurrentMixer() {
-    return Service().mixer.get();
+    State& s = Service();
+    WaitForSounds(s);  // whoever looks at the mixer sees it complete
+    return s.mixer.get();
 }
 
 std::string Audio::DriverName() {
