@@ -747,7 +747,9 @@ void PhysicsSystem::Regroup() {
                 a.rb->setAngularVelocity(ToBt(angular));
             }
             a.rb->setDamping(0.0f, 0.0f);
-            a.rb->setSleepingThresholds(0.05f, 0.05f);
+            // Bodies slower than this for two seconds sleep: a felled ragdoll or a spent money bag
+            // lying still costs nothing until something touches it again.
+            a.rb->setSleepingThresholds(0.4f, 0.5f);
         } else if (a.kind == PhysicsActor::Kind::Trigger) {
             a.rb->setCollisionFlags((a.rb->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE |
