@@ -103,6 +103,13 @@ bool MayTouch(const PhysicsActor& a, const PhysicsActor& b, const uint32_t* mask
     if (a.hollow || b.hollow) return false;
     if (!a.Moves() && !b.Moves()) return false;
     if (a.attachedBody && a.attachedBody == b.attachedBody) return false;
+    // Two kinematic bodies of one hierarchy (a standing ragdoll's bones, a character's own limbs)
+    // are placed together by the same animation or code: their touching has no physical answer
+    // and no game rule listens for it, yet it was a quarter of the step. A body switched to
+    // dynamic re-enters the broadphase, so a felled ragdoll's bones meet each other again.
+    if (a.kind == PhysicsActor::Kind::Body && b.kind == PhysicsActor::Kind::Body && a.kinematic && b.kinematic &&
+        &a.object->GetTransform().Root() == &b.object->GetTransform().Root())
+        return false;
     int la = a.object->Layer() & 31, lb = b.object->Layer() & 31;
     return (masks[la] >> lb) & 1u;
 }

@@ -22,6 +22,7 @@
 //
 // Layers: two objects touch only when their layers collide in the matrix (all pairs do by
 // default). A body's layer is its own object's, whatever its child colliders' objects say.
+// Two kinematic bodies under the same root object never touch each other.
 #include <cstdint>
 #include <map>
 #include <memory>
