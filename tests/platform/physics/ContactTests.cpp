@@ -184,3 +184,29 @@ TEST(Contacts, HookThatDisablesTheOtherColliderStopsItsLaterPairs) {
     EXPECT_EQ(p1.hits + p2.hits, 1);
     EXPECT_EQ(enemyLog.entries.size(), 1u);
 }
+
+TEST(Contacts, KinematicBodiesUnderOneRootTouchOnlyOnceOneOfThemIsDynamic) {
+    World world;
+    PhysicsSystem::Of(world).SetGravity({0, 0, 0});
+    // A standing enemy: two overlapping kinematic bones under one root; a fist of another root.
+    Object& enemy = world.CreateObject("Enemy");
+    Object& torso = Box(world, "Torso", {0, 0, 0}, glm::vec3(1.0f), &enemy.GetTransform());
+    Object& arm = Box(world, "Arm", {0.8f, 0, 0}, glm::vec3(1.0f), &enemy.GetTransform());
+    Body(torso, true);
+    Rigidbody& armBody = Body(arm, true);
+    auto& torsoLog = torso.AddComponent<ContactLog>();
+    Frames(world, 3);
+    EXPECT_TRUE(torsoLog.entries.empty());
+
+    Object& fist = Box(world, "Fist", {-0.8f, 0, 0});
+    Body(fist, true);
+    Frames(world, 3);
+    ASSERT_EQ(torsoLog.entries.size(), 1u);
+    EXPECT_EQ(torsoLog.entries[0].other, "Fist");
+
+    // Felled: the arm turns dynamic and meets the torso it overlaps.
+    armBody.isKinematic = false;
+    Frames(world, 2);
+    ASSERT_EQ(torsoLog.entries.size(), 2u);
+    EXPECT_EQ(torsoLog.entries[1].other, "Arm");
+}
