@@ -25,6 +25,7 @@
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Resources.h"
 #include "platform/scene/ProximityTrigger.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "template/Game.h"
 #include "tests/support/TestSupport.h"
@@ -38,9 +39,10 @@ constexpr double FixedDt = 0.0166667;
 // longest level takes about 100).
 constexpr double LevelBound = 180.0;
 // Simulated seconds the way into a level may take: the splash and loading scenes before the
-// first one, the win screen and the loading scene between two. Scenes load while frames go on,
-// so a slow build spends more frames here; the bound only stops a run that would never get on.
-constexpr double LoadBound = 1200.0;
+// first one, the win screen and the loading scene between two. As in the binary with a fixed
+// frame time, each load is ready in the frame that starts it, so this is the screens' own time
+// (a few seconds) whatever the build's speed.
+constexpr double LoadBound = 60.0;
 
 nlohmann::json ReadJson(const std::string& path) {
     std::ifstream in(path);
@@ -113,6 +115,10 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
         options.fixedDt = FixedDt;
         options.levels = static_cast<int>(catalogue.size());
         Platform::AppContext app{world, input, options, nullptr};
+        Platform::SceneManager::SetLoadsFinishInTheirFrame(true);
+        struct Restore {
+            ~Restore() { Platform::SceneManager::SetLoadsFinishInTheirFrame(false); }
+        } restore;
         ASSERT_TRUE(StartGame(app));
         const Autoplayer* player = RunningAutoplayer();
         ASSERT_NE(player, nullptr);
