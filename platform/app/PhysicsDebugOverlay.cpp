@@ -9,17 +9,6 @@
 
 namespace Platform {
 
-namespace {
-Camera* MainCameraOf(const World& world) {
-    Camera* first = nullptr;
-    for (Camera* c : world.FindAll<Camera>()) {
-        if (c->GetObject().CompareTag("MainCamera")) return c;
-        if (!first) first = c;
-    }
-    return first;
-}
-}  // namespace
-
 PhysicsDebugOverlay& PhysicsDebugOverlay::Install(World& world) {
     RenderSystem& render = RenderSystem::Install(world);
     if (auto* existing = render.FindOverlay<PhysicsDebugOverlay>()) return *existing;
@@ -33,7 +22,7 @@ void PhysicsDebugOverlay::DrawOverlay(RenderDevice& device, glm::ivec2 screenSiz
     // Looked up each frame rather than made: the overlay must not add a physics system to a
     // world that has no colliders.
     const PhysicsSystem* physics = _world.GetSystem<PhysicsSystem>();
-    const Camera* camera = MainCameraOf(_world);
+    const Camera* camera = Camera::MainOf(_world);
     if (!physics || !camera || screenSize.x <= 0 || screenSize.y <= 0) return;
     float aspect = static_cast<float>(screenSize.x) / static_cast<float>(screenSize.y);
     _lines.viewProjection = camera->ProjectionMatrix(aspect) * camera->ViewMatrix();

@@ -9,9 +9,12 @@
 namespace Platform {
 
 Camera* Camera::Main() {
-    if (!World::HasCurrent()) return nullptr;
+    return World::HasCurrent() ? MainOf(World::Current()) : nullptr;
+}
+
+Camera* Camera::MainOf(const World& world) {
     Camera* first = nullptr;
-    for (Camera* c : World::Current().FindAll<Camera>()) {
+    for (Camera* c : world.FindAll<Camera>()) {
         if (c->GetObject().CompareTag("MainCamera")) return c;
         if (!first) first = c;
     }

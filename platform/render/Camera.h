@@ -12,6 +12,8 @@
 
 namespace Platform {
 
+class World;
+
 struct Ray {
     glm::vec3 origin{0.0f};
     glm::vec3 direction{0.0f, 0.0f, 1.0f};
@@ -25,8 +27,10 @@ public:
     glm::vec4 backgroundColor{0.55f, 0.75f, 0.95f, 1.0f};
     int depth = 0;  // cameras draw in ascending depth
 
-    // The camera whose object is tagged "MainCamera" (else the first live camera), or nullptr.
+    // The camera whose object is tagged "MainCamera" (else the first live camera), or nullptr:
+    // of the current world, or of the one given.
     static Camera* Main();
+    static Camera* MainOf(const World& world);
 
     glm::mat4 ViewMatrix() const;
     glm::mat4 ProjectionMatrix(float aspect) const;

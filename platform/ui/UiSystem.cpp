@@ -110,20 +110,6 @@ void UiSystem::ObjectsDestroyed(World&) {
         _canvases.end());
 }
 
-namespace {
-
-// The camera a world-space canvas is seen through: the one the game projects world points with.
-Camera* MainCamera(World& world) {
-    Camera* first = nullptr;
-    for (Camera* c : world.FindAll<Camera>()) {
-        if (c->GetObject().CompareTag("MainCamera")) return c;
-        if (!first) first = c;
-    }
-    return first;
-}
-
-}  // namespace
-
 void UiSystem::Layout(World& world) {
     _drawn.clear();
     glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
@@ -144,7 +130,7 @@ void UiSystem::Layout(World& world) {
         if (parent && parent->GetObject().GetComponentInParent<Canvas>()) continue;
         if (c->renderMode == CanvasRenderMode::WorldSpace) {
             if (!cameraLooked) {
-                camera = MainCamera(world);
+                camera = Camera::MainOf(world);
                 cameraLooked = true;
             }
             if (!camera) continue;
