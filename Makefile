@@ -5,6 +5,9 @@ BENCH_BUILD ?= build-bench
 SOAK_BUILD ?= build-soak
 SOAK_LEVELS ?= 300
 SOAK_KILL_REPEATS ?= 250
+# The soak's sanitizers are those of `make test`; optimised, so 300 levels take about 25 minutes
+# instead of two hours and more; asserts are off (SOAK_TYPE=Debug for the test build's exact flags).
+SOAK_TYPE  ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
@@ -46,9 +49,9 @@ bench: setup
 	  --final-phase-json $(BENCH_BUILD)/bench/results/bench_final_phase.json
 
 # Not in CI: the built-in player through $(SOAK_LEVELS) levels under the sanitizers of `make test`,
-# the save file checked while it runs, and the kill test repeated; 20 to 40 minutes.
+# the save file checked while it runs, and the kill test repeated; about 25 minutes.
 soak: setup
-	cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPUNCHRUN_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SOAK_BUILD) -DCMAKE_BUILD_TYPE=$(SOAK_TYPE) -DPUNCHRUN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SOAK_BUILD) -j $(JOBS) --target punchrun test_reliability
 	cmake -S tools/soak -B $(SOAK_BUILD)/watcher
 	cmake --build $(SOAK_BUILD)/watcher
