@@ -16,6 +16,7 @@
 
 #include "game/Autoplayer.h"
 #include "game/Game.h"
+#include "gameplay/EnemyManager.h"
 #include "gameplay/LevelManager.h"
 #include "platform/app/App.h"
 #include "platform/core/Log.h"
@@ -79,6 +80,9 @@ struct LevelRecord {
     // start control was still up after the start.
     int unfiredTriggers = 0;
     bool startControlAfterStart = false;
+    // At the win screen: the row of final enemies ("FinalEnemy…"), and how many still stand.
+    int finals = 0;
+    int finalsStanding = 0;
 };
 
 // Whether a start control (a button that calls StartTheGame) is still up.
@@ -148,6 +152,11 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
                     for (const Platform::ProximityTrigger* t :
                          world.FindAll<Platform::ProximityTrigger>(true))
                         r.unfiredTriggers += t->Fired() ? 0 : 1;
+                    for (const EnemyManager* e : world.FindAll<EnemyManager>(true)) {
+                        if (e->GetObject().Name().rfind("FinalEnemy", 0) != 0) continue;
+                        ++r.finals;
+                        r.finalsStanding += e->hit ? 0 : 1;
+                    }
                 }
                 r.score = level->score;
                 r.multiply = level->multiply;
@@ -189,10 +198,15 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
         EXPECT_FALSE(r.startControlAfterStart);
         // The tutorial ends at its finish line, before any final punch: only the regular levels
         // have final enemies to raise the multiplier.
-        if (r.tutorial)
+        if (r.tutorial) {
             EXPECT_GE(r.multiply, 1);
-        else
+        } else {
             EXPECT_GT(r.multiply, 1);
+            // The whole row stands within the reach of a final punch held from the finish line:
+            // a good player fells every one.
+            EXPECT_GE(r.finals, 5);
+            EXPECT_EQ(r.finalsStanding, 0) << "of " << r.finals << " final enemies";
+        }
         std::printf("[ level    ] %-10s won after %6.1f s simulated, %4d coins, multiplier %d\n",
                     r.scene.c_str(), r.wonAt - r.aliveAt, r.score, r.multiply);
     }
