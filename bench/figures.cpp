@@ -26,7 +26,6 @@
 //      ends, so its own size cancels out); the peak is figure 4's run's
 //   6  rendering                         the median frame of Level12 in figure 3's run, beside the
 //      median frame of `empty_window --frames 300`, taken before and after it
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -51,7 +50,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tools/Spawn.h"
 
 namespace {
 
@@ -92,23 +91,9 @@ struct Ended {
 
 // Starts `argv` with stdout and stderr into files (or /dev/null).
 Child Start(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     Child c;
     c.startedAt = Now();
-    c.pid = fork();
-    if (c.pid == 0) {
-        auto redirect = [](const std::string& path, int fd) {
-            const int f = open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (f >= 0) dup2(f, fd), close(f);
-        };
-        redirect(out, STDOUT_FILENO);
-        redirect(err, STDERR_FILENO);
-        execve(args[0], args.data(), environ);
-        std::fprintf(stderr, "figures: cannot run %s: %s\n", args[0], std::strerror(errno));
-        _exit(127);
-    }
+    c.pid = ToolSupport::Spawn(argv, out, err, "figures");
     return c;
 }
 

@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,6 +31,7 @@
 
 #include <unistd.h>
 
+#include "bench/FrameClock.h"
 #include "game/Game.h"
 #include "gameplay/LevelManager.h"
 #include "platform/app/App.h"
@@ -48,7 +48,6 @@
 namespace {
 
 using namespace Platform;
-using Clock = std::chrono::steady_clock;
 using Punchrun::LevelManager;
 
 constexpr double FixedDt = 0.0166667;
@@ -58,51 +57,7 @@ constexpr const char* HeaviestScene = "Level12";
 // level itself takes about 100).
 constexpr double ApproachBound = 400.0;
 
-class FrameClock {
-public:
-    void Begin() { _outside = _physics = _render = Clock::duration::zero(), _mark = Clock::now(); }
-    void EnterPhysics() { Lap(_outside); }
-    void LeavePhysics() { Lap(_physics); }
-    void EnterRender() { Lap(_outside); }
-    void LeaveRender() { Lap(_render); }
-    void End() { Lap(_outside); }
-    double Frame() const { return Seconds(_outside + _physics); }
-    double Physics() const { return Seconds(_physics); }
-    double Render() const { return Seconds(_render); }
-
-private:
-    void Lap(Clock::duration& into) {
-        const auto now = Clock::now();
-        into += now - _mark;
-        _mark = now;
-    }
-    static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-    Clock::time_point _mark;
-    Clock::duration _outside{}, _physics{}, _render{};
-};
-
-class Marker : public EngineSystem {
-public:
-    Marker(FrameClock* clock, void (FrameClock::*mark)()) : _clock(clock), _mark(mark) {}
-    void Step(World&) override { (_clock->*_mark)(); }
-
-private:
-    FrameClock* _clock;
-    void (FrameClock::*_mark)();
-};
-// Distinct types, so the world keeps one of each.
-struct EnterPhysicsMarker : Marker {
-    using Marker::Marker;
-};
-struct LeavePhysicsMarker : Marker {
-    using Marker::Marker;
-};
-struct EnterRenderMarker : Marker {
-    using Marker::Marker;
-};
-struct LeaveRenderMarker : Marker {
-    using Marker::Marker;
-};
+using BenchSupport::FrameClock;
 
 // One run of the game, started at the heaviest level, with the frame split into its parts.
 class GameRun {
@@ -113,10 +68,7 @@ public:
         world.SetFixedDeltaTime(static_cast<float>(FixedDt));
         InputSystem& input = world.AddSystem<InputSystem>(Slots::Input);
         input.SetWindowSize(540, 960);
-        world.AddSystem<EnterPhysicsMarker>({Stage::Physics, -1}, &clock, &FrameClock::EnterPhysics);
-        world.AddSystem<LeavePhysicsMarker>({Stage::Physics, 1}, &clock, &FrameClock::LeavePhysics);
-        world.AddSystem<EnterRenderMarker>({Stage::Render, -1}, &clock, &FrameClock::EnterRender);
-        world.AddSystem<LeaveRenderMarker>({Stage::Render, 1}, &clock, &FrameClock::LeaveRender);
+        clock.Install(world);
         options.noRender = true;
         options.autoplay = true;
         options.fixedDt = FixedDt;

@@ -15,12 +15,12 @@
 //                                their multiplier labels rising (the heaviest frame there is)
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/FrameClock.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/CoinInTheGlass.h"
 #include "gameplay/CollisionDetection.h"
@@ -66,7 +66,6 @@ using Punchrun::EnemyManager;
 using Punchrun::LevelManager;
 using Punchrun::MoneybagHandler;
 using Punchrun::PlayerManager;
-using Clock = std::chrono::steady_clock;
 
 constexpr float TrackLength = 1000.0f;
 constexpr float Dt = 1.0f / 60.0f;
@@ -75,52 +74,7 @@ constexpr int Moneybags = 30;
 constexpr int GlassBoxes = 30;
 constexpr int Coins = 100;
 
-// Splits a frame into the time spent outside physics and rendering and the time inside them.
-class FrameClock {
-public:
-    void Begin() { _outside = _physics = _render = Clock::duration::zero(), _mark = Clock::now(); }
-    void EnterPhysics() { Lap(_outside); }
-    void LeavePhysics() { Lap(_physics); }
-    void EnterRender() { Lap(_outside); }
-    void LeaveRender() { Lap(_render); }
-    void End() { Lap(_outside); }
-    double Outside() const { return Seconds(_outside); }
-    double Physics() const { return Seconds(_physics); }
-    double Render() const { return Seconds(_render); }
-
-private:
-    void Lap(Clock::duration& into) {
-        const auto now = Clock::now();
-        into += now - _mark;
-        _mark = now;
-    }
-    static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-    Clock::time_point _mark;
-    Clock::duration _outside{}, _physics{}, _render{};
-};
-
-class Marker : public EngineSystem {
-public:
-    Marker(FrameClock* clock, void (FrameClock::*mark)()) : _clock(clock), _mark(mark) {}
-    void Step(World&) override { (_clock->*_mark)(); }
-
-private:
-    FrameClock* _clock;
-    void (FrameClock::*_mark)();
-};
-// Distinct types, so the world keeps one of each.
-struct EnterPhysicsMarker : Marker {
-    using Marker::Marker;
-};
-struct LeavePhysicsMarker : Marker {
-    using Marker::Marker;
-};
-struct EnterRenderMarker : Marker {
-    using Marker::Marker;
-};
-struct LeaveRenderMarker : Marker {
-    using Marker::Marker;
-};
+using BenchSupport::FrameClock;
 
 struct NoVibrator : HapticDevice {
     bool Rumble(const HapticPulse&) override { return true; }
@@ -194,10 +148,7 @@ struct Level {
 };
 
 Level::Level() {
-    world.AddSystem<EnterPhysicsMarker>({Stage::Physics, -1}, &clock, &FrameClock::EnterPhysics);
-    world.AddSystem<LeavePhysicsMarker>({Stage::Physics, 1}, &clock, &FrameClock::LeavePhysics);
-    world.AddSystem<EnterRenderMarker>({Stage::Render, -1}, &clock, &FrameClock::EnterRender);
-    world.AddSystem<LeaveRenderMarker>({Stage::Render, 1}, &clock, &FrameClock::LeaveRender);
+    clock.Install(world);
     input = &world.AddSystem<InputSystem>(Slots::Input);
     pointer->Release(0, {540, 960});
     input->SetPointerSource(pointer);

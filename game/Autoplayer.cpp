@@ -67,6 +67,20 @@ float FrameDelta(const Platform::World& world) {
     return dt > 0.0f ? dt : world.Time().fixedDeltaTime;
 }
 
+// Where a collider stands in the world: its centre, its object's axes and the scale along them.
+struct ColliderFrame {
+    glm::vec3 centre{0.0f};
+    glm::vec3 axes[3];
+    glm::vec3 scale{1.0f};
+};
+
+ColliderFrame FrameOf(const Platform::Collider& c) {
+    const Platform::Transform& t = c.GetTransform();
+    ColliderFrame f{t.Position(), {t.Right(), t.Up(), t.Forward()}, glm::abs(t.LossyScale())};
+    for (int i = 0; i < 3; ++i) f.centre += f.axes[i] * (c.center[i] * f.scale[i]);
+    return f;
+}
+
 // How far an object's contact shape reaches along a direction in the ground plane, from its
 // position: the span [lo, hi] its colliders cover (their own, or when it has none, those inside
 // it). A glass box is wide across the track but thin along it, and the fist only touches it in a
@@ -80,11 +94,9 @@ Span SpanAlong(const Platform::Object& o, glm::vec3 dir) {
         bool any = false;
         const glm::vec3 origin = o.GetTransform().Position();
         for (const Platform::Collider* c : colliders) {
-            const Platform::Transform& t = c->GetTransform();
-            const glm::vec3 scale = glm::abs(t.LossyScale());
-            const glm::vec3 axes[3] = {t.Right(), t.Up(), t.Forward()};
-            glm::vec3 centre = t.Position();
-            for (int i = 0; i < 3; ++i) centre += axes[i] * (c->center[i] * scale[i]);
+            const ColliderFrame f = FrameOf(*c);
+            const glm::vec3 &scale = f.scale, &centre = f.centre;
+            const glm::vec3* axes = f.axes;
             float extent = 0.0f;
             if (const auto* box = dynamic_cast<const Platform::BoxCollider*>(c)) {
                 for (int i = 0; i < 3; ++i)
@@ -145,11 +157,9 @@ Span TouchSpan(const Platform::Object& o, glm::vec3 along, glm::vec3 fistAt, con
         bool any = false;
         const glm::vec3 origin = o.GetTransform().Position();
         for (const Platform::Collider* c : colliders) {
-            const Platform::Transform& t = c->GetTransform();
-            const glm::vec3 scale = glm::abs(t.LossyScale());
-            const glm::vec3 axes[3] = {t.Right(), t.Up(), t.Forward()};
-            glm::vec3 centre = t.Position();
-            for (int i = 0; i < 3; ++i) centre += axes[i] * (c->center[i] * scale[i]);
+            const ColliderFrame f = FrameOf(*c);
+            const glm::vec3 &scale = f.scale, &centre = f.centre;
+            const glm::vec3* axes = f.axes;
             const glm::vec3 rel = fistAt - centre;
             const float across = std::abs(glm::dot(rel, side)), height = std::abs(glm::dot(rel, up));
             float reach = 0.0f;

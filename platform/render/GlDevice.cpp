@@ -29,6 +29,36 @@ enum class GlKind { Buffer, VertexArray, Texture, Renderbuffer, Framebuffer, Pro
 std::mutex g_trashMutex;
 std::vector<std::pair<GlKind, GLuint>> g_trash;
 
+// ---- Streamed buffers and screen overlays -------------------------------------------------------
+
+// Uploads a frame's data into the buffer bound at `target`: the store grows to at least twice its
+// size when the data outgrows it (so a growing list reallocates rarely) and is orphaned each time,
+// so the driver never waits for the draw that read last frame's contents.
+void StreamUpload(GLenum target, size_t& capacity, const void* data, size_t bytes) {
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+// What is drawn over the finished image (the UI, debug lines) goes to the screen with blending
+// and without depth; EndScreenOverlay puts the 3D state back.
+void BeginScreenOverlay(glm::ivec2 screenSize) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screenSize.x, screenSize.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void EndScreenOverlay() {
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
 void Trash(uint64_t generation, GlKind kind, GLuint name) {
     if (name == 0 || generation != g_generation.load()) return;  // that context is gone
     std::lock_guard lock(g_trashMutex);
@@ -686,14 +716,7 @@ void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
     glBindVertexArray(0);
     size_t bytes = pass.instances.size() * sizeof(InstanceData);
     glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
-    if (bytes > s.instanceBytes) {
-        s.instanceBytes = std::max(bytes, s.instanceBytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceBytes), nullptr, GL_STREAM_DRAW);
-    } else {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceBytes), nullptr,
-                     GL_STREAM_DRAW);  // orphan
-    }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), pass.instances.data());
+    StreamUpload(GL_ARRAY_BUFFER, s.instanceBytes, pass.instances.data(), bytes);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -787,13 +810,7 @@ void GlDevice::DrawUi(const UiDrawList& list, glm::ivec2 screenSize) {
     if (list.indices.empty()) return;
     GpuProgram* p = s.Program(*s.uiShader);
     if (!p) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screenSize.x, screenSize.y);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    BeginScreenOverlay(screenSize);
     s.UseProgram(p);
     glUniform2f(p->screenSize, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
     glActiveTexture(GL_TEXTURE0);
@@ -804,18 +821,11 @@ void GlDevice::DrawUi(const UiDrawList& list, glm::ivec2 screenSize) {
     glBindVertexArray(s.uiVao);
     size_t vb = list.vertices.size() * sizeof(UiVertex), ib = list.indices.size() * sizeof(uint32_t);
     glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
-    if (vb > s.uiVboBytes) s.uiVboBytes = std::max(vb, s.uiVboBytes * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiVboBytes), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), list.vertices.data());
-    if (ib > s.uiIboBytes) s.uiIboBytes = std::max(ib, s.uiIboBytes * 2);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.uiIboBytes), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), list.indices.data());
+    StreamUpload(GL_ARRAY_BUFFER, s.uiVboBytes, list.vertices.data(), vb);
+    StreamUpload(GL_ELEMENT_ARRAY_BUFFER, s.uiIboBytes, list.indices.data(), ib);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.indices.size()), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    EndScreenOverlay();
 }
 
 void GlDevice::DrawLines(const LineDrawList& list, glm::ivec2 screenSize) {
@@ -823,13 +833,7 @@ void GlDevice::DrawLines(const LineDrawList& list, glm::ivec2 screenSize) {
     if (list.segments.empty()) return;
     GpuProgram* p = s.Program(*s.lineShader);
     if (!p) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screenSize.x, screenSize.y);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    BeginScreenOverlay(screenSize);
     s.UseProgram(p);
     glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(list.viewProjection));
     glUniform2f(p->screenSize, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
@@ -837,16 +841,11 @@ void GlDevice::DrawLines(const LineDrawList& list, glm::ivec2 screenSize) {
     glBindVertexArray(s.lineVao);
     size_t bytes = list.segments.size() * sizeof(LineSegment);
     glBindBuffer(GL_ARRAY_BUFFER, s.lineVbo);
-    if (bytes > s.lineVboBytes) s.lineVboBytes = std::max(bytes, s.lineVboBytes * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.lineVboBytes), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.segments.data());
+    StreamUpload(GL_ARRAY_BUFFER, s.lineVboBytes, list.segments.data(), bytes);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.segments.size()));
     ++stats.drawCalls;
     stats.lines += static_cast<int>(list.segments.size());
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    EndScreenOverlay();
 }
 
 }  // namespace Platform

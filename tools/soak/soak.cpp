@@ -17,7 +17,6 @@
 // Passes when both exit 0, the game's output and log file hold no sanitizer report and no error
 // line, and every check of the save passed. Prints what it found and exits 0 or 1. The runs'
 // output stays in --work (default: a new folder under /tmp, kept when something failed).
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,7 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tools/Spawn.h"
 
 namespace {
 
@@ -45,22 +44,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 pid_t Start(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        auto redirect = [](const std::string& path, int fd) {
-            const int f = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (f >= 0) dup2(f, fd), close(f);
-        };
-        redirect(out, STDOUT_FILENO);
-        redirect(err, STDERR_FILENO);
-        execve(args[0], args.data(), environ);
-        std::fprintf(stderr, "soak: cannot run %s: %s\n", args[0], std::strerror(errno));
-        _exit(127);
-    }
-    return pid;
+    return ToolSupport::Spawn(argv, out, err, "soak");
 }
 
 std::string Status(int status) {
