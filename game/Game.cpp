@@ -1,8 +1,10 @@
 #include "game/Game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "game/Autoplayer.h"
 #include "game/Registration.h"
@@ -16,6 +18,7 @@
 #include "platform/io/Resources.h"
 #include "platform/scene/ContentError.h"
 #include "platform/scene/ContentLists.h"
+#include "platform/scene/SceneBlueprint.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ValidateContent.h"
 #include "template/Game.h"
@@ -31,6 +34,8 @@ struct RunState {
     bool firstSceneSeen = false;
     int levelsWon = 0;
     Platform::Subscription wins;
+    Platform::Subscription loadFailures;
+    std::string loadFailure;  // the first level load that failed ends the run
     std::shared_ptr<Autoplayer> autoplayer;
 };
 
@@ -40,26 +45,26 @@ RunState& Run() {
 }
 
 // Start-up refuses content it could not play through: the lists must read without a problem and
-// every scene they name must be a JSON file that parses. (Full validation of every scene is
-// --validate-content's job; reading each file once here costs milliseconds and turns a broken
-// level into a clear message at start instead of a failed load in the middle of a run.)
+// every scene they name must read as the loader will read it, with every prefab, material, mesh
+// and clip it uses. A broken level is then a clear message at start instead of a failed load in
+// the middle of a run. The assets decoded here stay in the asset cache for the loads that follow,
+// so the check costs little beyond reading each scene file once more.
 bool ContentIsPlayable() {
     const std::string root = Platform::Resources::ContentRoot();
     std::vector<Platform::ContentError> errors;
     Platform::ContentLists lists = Platform::ReadContentLists(root, errors);
     std::vector<std::string> problems = Platform::ErrorTexts(errors);
-    auto checkFile = [&](const std::string& file) {
-        std::string text, error;
-        nlohmann::json parsed;
-        if (!Platform::Files::ReadText(Platform::Files::Join(root, file), text, &error))
-            problems.push_back(file + ": cannot be read: " + error);
-        else if (!Platform::Json::Parse(text, parsed, error))
-            problems.push_back(file + ": not valid JSON: " + error);
-        else if (!parsed.is_object() || !parsed.contains("objects") || !parsed["objects"].is_array())
-            problems.push_back(file + ": not a scene (no \"objects\" list)");
+    std::set<std::string> seen;
+    auto checkScene = [&](const std::string& file) {
+        if (!seen.insert(file).second) return;
+        Platform::SceneReadOptions options;
+        options.contentRoot = root;
+        Platform::SceneReadResult result = Platform::ReadScene(file, options);
+        for (auto& line : Platform::ErrorTexts(result.errors))
+            if (std::find(problems.begin(), problems.end(), line) == problems.end()) problems.push_back(line);
     };
-    for (const auto& scene : lists.scenes) checkFile(scene.file);
-    for (const auto& entry : lists.catalog) checkFile(entry.file);
+    for (const auto& scene : lists.scenes) checkScene(scene.file);
+    for (const auto& entry : lists.catalog) checkScene(entry.file);
     for (const auto& p : problems) std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
     return problems.empty();
 }
@@ -104,6 +109,11 @@ bool StartGame(Platform::AppContext& app) {
         run.autoplayer = std::make_shared<Autoplayer>(app.world);
         app.input.SetPointerSource(run.autoplayer);
     }
+    // Nothing can go on from a level that did not load: the splash or the win screen would wait
+    // for it for ever. The run ends with the loader's error line instead.
+    run.loadFailures = Tarnwell::Template::SceneHandler::LevelLoadFailed.Subscribe([](int32_t, std::string why) {
+        if (Run().loadFailure.empty()) Run().loadFailure = std::move(why);
+    });
     if (app.options.levels) {
         run.wins = Tarnwell::Template::Game::LevelData().StateChanged.Subscribe(
             [](Tarnwell::Template::LevelState state, Tarnwell::Template::LevelData& data) {
@@ -115,7 +125,8 @@ bool StartGame(Platform::AppContext& app) {
 
     if (app.options.level) {
         // A development shortcut: straight into level N through the loading scene; the saved
-        // progress is not touched.
+        // progress is not touched, whatever is won on the way.
+        Tarnwell::Template::Game::KeepProgressInMemory();
         Tarnwell::Template::SceneHandler::LoadLevel(*app.options.level, true);
         return true;
     }
@@ -142,6 +153,10 @@ const Autoplayer* RunningAutoplayer() {
 
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
+    if (!run.loadFailure.empty()) {
+        std::fprintf(stderr, "punchrun: %s\n", run.loadFailure.c_str());
+        return 1;
+    }
     if (run.firstScene && !run.firstSceneSeen) {
         if (run.firstScene->Failed()) {
             std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",

@@ -17,6 +17,9 @@ struct Game::State {
     std::unique_ptr<LevelDataSource> DataSource;
     std::unique_ptr<Template::LevelData> LevelData;
     std::string FilePath;
+    // The save file is there but must not be replaced in this run (it could not be read, or a
+    // copy of it could not be kept before repairing it): saves then only keep the data in memory.
+    bool SaveBlocked = false;
 
     State()
         : DataSource(std::make_unique<LevelDataSource>()),
@@ -51,13 +54,18 @@ LevelData& Game::LevelData() {
 
 void Game::Init() {
     State& state = GetState();
+    state.SaveBlocked = false;
     state.Player = std::make_unique<Template::Player>(LoadData(state.FilePath));
     ApplySettings(state.Player->settings);
 }
 
 Player Game::LoadData(const std::string& path) {
     std::unique_ptr<Template::Player> loaded;
-    if (!DataHelper::TryLoad(loaded, path)) return Template::Player();
+    DataHelper::LoadOutcome outcome = DataHelper::LoadOutcome::Fine;
+    const bool read = DataHelper::TryLoad(loaded, path, &outcome);
+    GetState().SaveBlocked =
+        outcome == DataHelper::LoadOutcome::Unreadable || outcome == DataHelper::LoadOutcome::Unsafe;
+    if (!read) return Template::Player();
     // Downstream code walks the won-scene list without null checks. An entry that was null or
     // not a scene object (the reader has warned about the latter) keeps its place, because the
     // catalogue counts entries, as a record that matches no scene.
@@ -81,7 +89,12 @@ void Game::End(GameResult gameResult, std::optional<float> score) {
 
 void Game::SaveData() {
     State& state = GetState();
+    if (state.SaveBlocked) return;  // said once, when the file was read
     DataHelper::TrySave(Player(), state.FilePath);
+}
+
+void Game::KeepProgressInMemory() {
+    GetState().SaveBlocked = true;
 }
 
 void Game::ResetData() {

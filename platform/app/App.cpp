@@ -50,7 +50,11 @@ bool SetUpReplay(const AppOptions& o, InputSystem& input) {
     if (!o.replay.empty()) {
         std::string text, error;
         auto timeline = std::make_shared<PointerTimeline>();
-        if (!Files::ReadText(o.replay, text, &error) || !PointerTimeline::FromJson(text, *timeline, error)) {
+        // A recording of an hour at 60 frames a second is a few megabytes; anything far beyond
+        // is not one (and /dev/zero would be read until memory runs out).
+        constexpr size_t MaxRecordingBytes = 64u << 20;
+        if (!Files::ReadText(o.replay, text, &error, MaxRecordingBytes) ||
+            !PointerTimeline::FromJson(text, *timeline, error)) {
             std::fprintf(stderr, "punchrun: --replay %s: %s\n", o.replay.c_str(), error.c_str());
             return false;
         }

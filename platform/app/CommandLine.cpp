@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+
 namespace Platform {
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
@@ -57,7 +59,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
         r.message = std::string("punchrun: ") + e.what() + "\nRun with --help for the list of flags.\n";
         return r;
     }
-    if (!o.screenshot.empty() && !o.frames) {
+    // A range check lets NaN through (every comparison with it is false), and a frame time of
+    // NaN would never add up to the end of anything.
+    if (o.fixedDt && !std::isfinite(*o.fixedDt)) {
+        r.exit = true;
+        r.exitCode = 2;
+        r.message = "punchrun: --fixed-dt: SECONDS must be a number from 1e-05 to 1\nRun with --help for the list of flags.\n";
+    } else if (!o.screenshot.empty() && !o.frames) {
         r.exit = true;
         r.exitCode = 2;
         r.message = "punchrun: --screenshot needs --frames N (the frame to capture)\n";

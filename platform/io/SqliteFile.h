@@ -11,6 +11,17 @@
 
 namespace Platform {
 
+// Whether a failed open means the file itself is damaged, so that setting it aside and starting
+// a new one is the cure: not a database at all, a failed integrity check, or content SQLite
+// refuses to read (a header naming a file format it does not know gives plain SQLITE_ERROR).
+// Everything else (a full disk, permissions, a read-only file or file system, I/O errors,
+// another process's lock, no memory) is the machine's state, not the file's, and the file must
+// be kept for a later run.
+inline bool SqliteFileIsDamaged(int rc) {
+    rc &= 0xff;  // extended codes carry the primary code in their low byte
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_ERROR;
+}
+
 // Runs "PRAGMA quick_check" and gives the call's result code. When the call itself succeeds,
 // `verdict` is "ok" for a sound file, else the first problem the check found.
 inline int SqliteQuickCheck(sqlite3* db, std::string& verdict) {

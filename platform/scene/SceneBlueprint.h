@@ -48,6 +48,10 @@
 
 namespace Platform {
 
+// How deep objects may nest in one read, counting the objects of prefab instances: a branch
+// deeper than this is a content error (file and object path) instead of a stack overflow.
+inline constexpr int kMaxObjectDepth = 256;
+
 struct BlueprintComponent {
     const ComponentType* type = nullptr;
     std::unique_ptr<Component> component;
