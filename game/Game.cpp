@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
 #include "platform/io/DataDirectory.h"
+#include "platform/io/DataDirectoryLock.h"
 #include "platform/io/Files.h"
 #include "platform/io/Json.h"
 #include "platform/io/Resources.h"
@@ -30,6 +31,9 @@ namespace {
 
 // What one run of the game keeps between its start and its end.
 struct RunState {
+    // Held for the whole run: a second copy on the same data directory would overwrite this
+    // one's progress with its own.
+    std::unique_ptr<Platform::DataDirectoryLock> dataLock;
     std::shared_ptr<Platform::SceneLoadOperation> firstScene;
     bool firstSceneSeen = false;
     int levelsWon = 0;
@@ -96,6 +100,11 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions&) {
 bool StartGame(Platform::AppContext& app) {
     RegisterAllComponents();
     if (!ContentIsPlayable()) return false;
+    auto dataLock = std::make_unique<Platform::DataDirectoryLock>();
+    if (std::string error; !dataLock->Acquire(Platform::DataDirectory::Get(), error)) {
+        std::fprintf(stderr, "punchrun: %s; only one copy may play on a data directory at a time\n", error.c_str());
+        return false;
+    }
     Platform::Startup::Reset();
     Tarnwell::Template::RegisterTemplateStartupWithScenes();
     Platform::Startup::Run(Platform::StartupMoment::BeforeAnyScene);
@@ -103,6 +112,7 @@ bool StartGame(Platform::AppContext& app) {
 
     RunState& run = Run();
     run = RunState{};
+    run.dataLock = std::move(dataLock);
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {

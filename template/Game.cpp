@@ -1,5 +1,6 @@
 #include "template/Game.h"
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -84,7 +85,11 @@ void Game::UpdateProgress(int32_t progress) {
 
 void Game::End(GameResult gameResult, std::optional<float> score) {
     GetState().DataSource->End(gameResult, score);
-    if (gameResult == GameResult::Win) DataHelper::SetLevelNo(DataHelper::Data().level + 1);
+    // The counter stops at the largest level it can hold rather than wrap round to level 1.
+    if (gameResult == GameResult::Win) {
+        const int32_t level = DataHelper::Data().level;
+        DataHelper::SetLevelNo(level < std::numeric_limits<int32_t>::max() ? level + 1 : level);
+    }
 }
 
 void Game::SaveData() {

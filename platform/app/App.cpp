@@ -185,6 +185,22 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         Screen::SetSize(o.width, o.height);
     }
 
+    // However the run ends (an early return included), the world goes first, then the GL driver
+    // is let finish its work, the sound stops and the context goes, in that order. The driver
+    // may still be drawing the last frames on its own threads (llvmpipe rasterises on a pool of
+    // them and signals each frame's fence from there): destroying the context under them frees
+    // what they are about to touch, which on a loaded machine, where those threads lag behind,
+    // ended a run now and then in SIGSEGV.
+    struct Teardown {
+        std::unique_ptr<GraphicsContext>& graphics;
+        ~Teardown() {
+            if (graphics) glFinish();
+            Audio::Close();
+            graphics.reset();
+            Log::CloseFile();
+        }
+    } teardown{graphics};
+
     int exitCode = 0;
     {
         World world;
@@ -287,9 +303,6 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         }
         if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
     }
-    Audio::Close();
-    graphics.reset();
-    Log::CloseFile();
     return exitCode;
 }
 

@@ -89,6 +89,7 @@ private:
         ReadFields();
         SceneReadResult result;
         result.errors = std::move(_errors);
+        result.tooDeepThrough = std::move(_cutThrough);
         if (result.errors.empty()) result.blueprint = std::move(_blueprint);
         if (_options.progress) _options.progress(1.0f);
         return result;
@@ -131,10 +132,12 @@ private:
         // Objects inside objects (and prefabs inside prefabs) are built by recursion: past the
         // limit the rest of the branch is refused rather than left to overflow the stack.
         if (_depth >= kMaxObjectDepth) {
-            if (!_tooDeep)
+            if (!_tooDeep) {
                 Error(file, ShortPath(parentPath), "", "children",
                       "objects nested deeper than " + std::to_string(kMaxObjectDepth) +
                           " levels (children or prefab instances inside each other); flatten the hierarchy");
+                _cutThrough = _stack;
+            }
             _tooDeep = true;
             return;
         }
@@ -632,7 +635,8 @@ private:
     std::vector<std::string> _stack;
     std::map<std::string, std::unique_ptr<nlohmann::json>> _prefabs;
     int _depth = 0;
-    bool _tooDeep = false;  // reported once per read
+    bool _tooDeep = false;                 // reported once per read
+    std::vector<std::string> _cutThrough;  // the prefabs open where the branch was cut
     int _scope = 0;
     bool _linked = false;
 };

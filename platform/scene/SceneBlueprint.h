@@ -104,6 +104,9 @@ struct SceneReadOptions {
 struct SceneReadResult {
     std::unique_ptr<SceneBlueprint> blueprint;  // only when there are no errors
     std::vector<ContentError> errors;
+    // When a branch went deeper than kMaxObjectDepth: the prefab files it ran through, outermost
+    // first (each of them is too deep too, which validation need not find again one by one).
+    std::vector<std::string> tooDeepThrough;
     bool Ok() const { return errors.empty(); }
 };
 
