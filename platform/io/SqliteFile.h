@@ -50,6 +50,14 @@ inline int SqliteOpenDurable(const std::string& path, int extraFlags, std::initi
     };
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
+    // SQLite falls back to reading a file it may not write; every write would then fail, one by
+    // one, so say so now and let the owner keep its data elsewhere.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        reason = "the file may only be read";
+        return SQLITE_READONLY;
+    }
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, 2000);
     for (const char* pragma : pragmas)
