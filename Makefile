@@ -3,6 +3,11 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 SOAK_BUILD ?= build-soak
+TSAN_BUILD ?= build-tsan-test
+# The test binaries whose code runs on more than one thread (scene loader, sound, events and
+# progress reports), run again under ThreadSanitizer; the GL driver and SDL are not instrumented,
+# so what happens inside them is left out (tools/tsan.supp).
+TSAN_TESTS := test_platform_core test_platform_scene test_platform_audio test_template_scenes
 SOAK_LEVELS ?= 300
 SOAK_KILL_REPEATS ?= 250
 # The soak's sanitizers are those of `make test`; optimised, so 300 levels take about 25 minutes
@@ -21,7 +26,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench soak clean format
+.PHONY: setup build play test test-threads bench soak clean format
 
 setup:
 	@bash scripts/setup
@@ -37,6 +42,14 @@ test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) --no-print-directory test-threads
+
+test-threads: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUNCHRUN_TSAN=ON $(filter -DPUNCHRUN_WERROR=ON,$(TEST_FLAGS)) $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	@for t in $(TSAN_TESTS); do echo "== $$t under ThreadSanitizer"; \
+	  SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  $$(find $(TSAN_BUILD)/tests -name $$t -type f -perm -u+x | head -1) --gtest_brief=1 || exit 1; done
 
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUNCHRUN_TESTS=OFF -DPUNCHRUN_BENCH=ON $(CMAKE_FLAGS)
@@ -62,4 +75,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(TSAN_BUILD)

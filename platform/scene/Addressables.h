@@ -43,6 +43,9 @@ public:
 
     // The failure (a ContentLoadError), or nullptr while the load is fine.
     std::exception_ptr OperationException() const;
+    // Only what failed at once, in LoadSceneAsync itself (an unknown key): never the background
+    // load's own failure, which may or may not have happened yet when this is asked.
+    std::exception_ptr StartException() const { return _failure; }
     // Loaded and waiting for activation, or failed.
     bool IsDone() const;
     // 0 to 1; 1 once done.

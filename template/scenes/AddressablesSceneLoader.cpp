@@ -14,7 +14,9 @@ AddressablesSceneLoader::AddressablesSceneLoader(std::string key, Platform::Scen
 }
 
 void AddressablesSceneLoader::Start() {
-    if (auto failure = _loadHandle.OperationException()) {
+    // A background load that already failed is reported later, like one that fails later: which
+    // of the two it is depends on how fast the worker thread was.
+    if (auto failure = _loadHandle.StartException()) {
         _isValid = false;
         std::rethrow_exception(failure);
     }
