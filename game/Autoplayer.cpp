@@ -19,6 +19,7 @@
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/spline/SplinePath.h"
+#include "platform/spline/SplinePositioner.h"
 #include "platform/spline/SplineProjector.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -447,9 +448,14 @@ void Autoplayer::DecideHitting(LevelManager& level, PlayerManager& player) {
         _intent = "final punch (no press)";
         return;
     }
-    // The last punch's reach grows with the stretch, and the game throws it by itself at the
-    // last-stretch mark: press as soon as a press is taken and keep holding.
+    // The last punch reaches further the longer the stretch, but the game throws it by itself
+    // from the last-stretch mark, and from there it reaches only as far as a bare punch: press as
+    // soon as a press is taken and lift on the last frame the character is short of the mark.
     if (player.stretch) {
+        if (ReachesTheMarkSoon(level, player)) {
+            Lift("final release");
+            return;
+        }
         Hold("final stretch");
         return;
     }
@@ -500,6 +506,16 @@ void Autoplayer::DecideWin(LevelManager& level) {
         ++_stats.nexts;
         _intent = "tap next";
     }
+}
+
+bool Autoplayer::ReachesTheMarkSoon(LevelManager& level, PlayerManager& player) const {
+    const Platform::SplineFollower* follower = player.playerSplineFollower.TryGet();
+    const Platform::SplinePositioner* mark = level.lastStretch.TryGet();
+    if (!follower || !mark || level.wayLength <= 0.0f) return false;
+    // What the last frame left, the frame this lift lands in, and one frame to spare: a lift in
+    // the frame the mark is reached would be overridden by the thrown punch.
+    const double step = follower->followSpeed * FrameDelta(_world) / level.wayLength;
+    return follower->Percent() + 2.0 * step >= mark->Percent();
 }
 
 bool Autoplayer::TapControl(const char* method) {

@@ -6,8 +6,8 @@
 //
 // What it does, as a good player would: taps the start control, presses when something to
 // punch lies ahead, lifts when the punch that the stretch has built up reaches past it (or
-// sooner, before the body would run into it), follows the tutorial's prompts, holds through the
-// final phase until the game throws the last punch, and taps the win screen's control once the
+// sooner, before the body would run into it), follows the tutorial's prompts, holds the final
+// stretch until just short of the last-stretch mark and lifts there, and taps the win screen's control once the
 // coins have been counted. With `FinalPolicy::None` it plays the same way up to the finish line
 // and then never presses again: the game throws the last punch by itself, unstretched.
 #include <cstdint>
@@ -110,6 +110,8 @@ private:
     void DecidePlaying(LevelManager& level, PlayerManager& player);
     void DecideHitting(LevelManager& level, PlayerManager& player);
     void DecideWin(LevelManager& level);
+    // Whether the character will stand on the last-stretch mark within the next two frames.
+    bool ReachesTheMarkSoon(LevelManager& level, PlayerManager& player) const;
     // Taps the first live control whose click calls `method`, when the UI can find it under
     // the finger; false when no such control can be hit yet.
     bool TapControl(const char* method);
