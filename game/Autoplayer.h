@@ -60,6 +60,9 @@ public:
         // it says, once, in a log warning, where it is stuck and what it is doing.
         float stuckAfter = 180.0f;
         FinalPolicy finalPolicy = FinalPolicy::Best;
+        // Seconds of walk short of the last-stretch mark at which the best final play lifts,
+        // besides the frame it needs: 0 is the well-timed release; more plays a hasty one.
+        float finalLiftLead = 0.0f;
     };
 
     explicit Autoplayer(Platform::World& world);

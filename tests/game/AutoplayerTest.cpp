@@ -224,21 +224,28 @@ TEST(AutoplayerLongTrack, PunchesEverythingOnAFiveHundredUnitTrack) {
 // Past the finish line the game throws the last punch by itself at the last-stretch mark, and from
 // there it reaches only 0.02 of the arm path (3 units here). A stretch held from the finish line
 // and lifted just short of the mark reaches 150 x 0.1 / 200 of it past the mark (11 units).
-TEST(AutoplayerFinal, AWellTimedFinalStretchFellsTheWholeRowAndNoPressOnlyTheNearest) {
+TEST(AutoplayerFinal, AWellTimedFinalStretchFellsTheWholeRowAHastyOneAndNoPressOnlyTheNearest) {
     LevelOptions o;
     o.trackLength = 150.0f;
     o.finishPercent = 0.8;
     o.lastStretchPercent = 0.9;
     o.finalEnemyPercents = {0.91, 0.935, 0.95, 0.965};
+    // A lift 1.5 s early (5 units at the stretch's walking speed) takes 0.035 off the span and
+    // the walk: the punch reaches 0.914, the first enemy and not the second.
     struct Case {
+        const char* name;
         Autoplayer::FinalPolicy policy;
+        float lead;
         int felled;
         bool pressed;
-    } cases[] = {{Autoplayer::FinalPolicy::Best, 4, true}, {Autoplayer::FinalPolicy::None, 1, false}};
+    } cases[] = {{"well timed", Autoplayer::FinalPolicy::Best, 0.0f, 4, true},
+                 {"hasty", Autoplayer::FinalPolicy::Best, 1.5f, 1, true},
+                 {"no press", Autoplayer::FinalPolicy::None, 0.0f, 1, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.policy == Autoplayer::FinalPolicy::Best ? "best" : "none");
+        SCOPED_TRACE(c.name);
         Autoplayer::Tuning tuning;
         tuning.finalPolicy = c.policy;
+        tuning.finalLiftLead = c.lead;
         Outcome out = Play(o, tuning);
         ASSERT_TRUE(out.won);
         EXPECT_EQ(out.bumps, 0);
