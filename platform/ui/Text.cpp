@@ -92,6 +92,21 @@ void Text::Build(const RectTransform& rect, UiBuilder& out) {
         _laidRich = richText;
         _laidWrap = wrap;
     }
+    auto copies = [&](glm::vec2 offset, const glm::vec4& tint) {
+        for (const Placed& p : _placed) {
+            glm::vec4 c(glm::vec3(tint), tint.w * p.color.w);
+            out.Quad(r.min + offset + p.min, r.min + offset + p.max, p.uvMin, p.uvMax, c, {0, 0}, {0, 0}, {0, 0},
+                     0.0f, 1.0f);
+        }
+    };
+    if (shadowColor.w > 0.0f && shadowOffset != glm::vec2(0.0f)) copies(shadowOffset * scale, shadowColor);
+    if (outlineColor.w > 0.0f && outlineWidth > 0.0f) {
+        // Eight copies around the glyph: a ring thick enough to read as a stroke at label sizes.
+        const float w = outlineWidth * scale, d = w * 0.70710678f;
+        for (glm::vec2 o : {glm::vec2(w, 0), glm::vec2(-w, 0), glm::vec2(0, w), glm::vec2(0, -w), glm::vec2(d, d),
+                            glm::vec2(-d, d), glm::vec2(d, -d), glm::vec2(-d, -d)})
+            copies(o, outlineColor);
+    }
     for (const Placed& p : _placed)
         out.Quad(r.min + p.min, r.min + p.max, p.uvMin, p.uvMax, p.color, {0, 0}, {0, 0}, {0, 0}, 0.0f, 1.0f);
 }
