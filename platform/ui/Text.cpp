@@ -16,6 +16,7 @@ const Font* Text::UsesFont() const {
 void Text::Layout(const Font& f, glm::vec2 size, float pixelScale) {
     _placed.clear();
     _width = 0;
+    _height = 0;
     std::vector<RichChar> chars = ParseRichText(text, color, richText);
     float k = fontSize * pixelScale / Font::BakeSize;
     float lineHeight = f.LineHeight() * k * lineSpacing;
@@ -52,6 +53,7 @@ void Text::Layout(const Font& f, glm::vec2 size, float pixelScale) {
 
     int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
     float total = lineHeight * static_cast<float>(lines.size());
+    _height = total;
     float top = row == 0 ? size.y : row == 1 ? (size.y + total) * 0.5f : total;
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];

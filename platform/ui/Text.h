@@ -49,6 +49,8 @@ public:
     void Build(const RectTransform& rect, UiBuilder& out) override;
     // Width of the laid-out text in screen pixels (after the last build).
     float LaidOutWidth() const { return _width; }
+    // Height of its lines in screen pixels (after the last build).
+    float LaidOutHeight() const { return _height; }
 
     template <class V>
     void Reflect(V& v) {
@@ -84,7 +86,7 @@ private:
     TextAnchor _laidAlign = TextAnchor::MiddleCenter;
     bool _laidRich = true, _laidWrap = true;
     std::vector<Placed> _placed;  // relative to the rectangle's min corner, pixels
-    float _width = 0;
+    float _width = 0, _height = 0;
     mutable std::shared_ptr<Font> _default;
 };
 
