@@ -3,6 +3,7 @@
 // that stands between the rendering camera and the player is not drawn while it does, and comes
 // back once the line of sight is clear. The line runs from the camera to the player's feet,
 // middle and head, and each object counts by the boxes of its meshes, a margin wider.
+#include <memory>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
 
     // Whether the segment from a to b passes through the box [min, max].
     static bool SegmentHitsBox(const glm::vec3& a, const glm::vec3& b, const glm::vec3& min, const glm::vec3& max);
+
+    std::unique_ptr<Platform::Component> Clone() const override { return std::make_unique<ClearView>(*this); }
 
     template <class V>
     void Reflect(V& v) {

@@ -25,12 +25,12 @@ glm::vec4 MultiplierLook::ColorFor(int value) const {
     return colors[static_cast<size_t>(index)];
 }
 
-void MultiplierLook::FirstFrame() {
-    if (label) _baseSize = label->fontSize;
-}
-
 void MultiplierLook::LateFrameStep() {
+    Platform::Text* label = GetObject().GetComponent<Platform::Text>();
     if (!label) return;
+    // Taken at the first step, not in FirstFrame: a label made during a frame has its late step
+    // in that same frame, before its first frame comes.
+    if (_baseSize <= 0.0f) _baseSize = label->fontSize;
     const int value = ValueOf(label->text);
     if (value <= 0) return;
     label->outlineColor = ColorFor(value);

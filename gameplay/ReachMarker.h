@@ -8,6 +8,7 @@
 //
 // Its late step must come after the player's in the scene, so it shows this frame's stretch:
 // the lift in the next frame reads exactly what it shows.
+#include <memory>
 #include <glm/vec3.hpp>
 
 #include "platform/core/Component.h"
@@ -28,6 +29,8 @@ public:
 
     // The arm percent the punch would reach if thrown now, when a stretch is held; else negative.
     double LandingPercent() const { return _landing; }
+
+    std::unique_ptr<Platform::Component> Clone() const override { return std::make_unique<ReachMarker>(*this); }
 
     template <class V>
     void Reflect(V& v) {

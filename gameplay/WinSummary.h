@@ -3,6 +3,7 @@
 // the multiplier the final punch reached. The counter in the corner still counts the bonus in
 // coin by coin at its own pace; the summary shows where it will end (the coins already counted
 // and those still due), so it never changes while the counter climbs.
+#include <memory>
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/Text.h"
@@ -16,6 +17,8 @@ public:
     float popSeconds = 0.35f;                  // scene: how long the two take to grow in
 
     void FrameStep() override;
+
+    std::unique_ptr<Platform::Component> Clone() const override { return std::make_unique<WinSummary>(*this); }
 
     template <class V>
     void Reflect(V& v) {

@@ -105,7 +105,6 @@ TEST(MultiplierLook, ReadsTheValueAndColoursAndSizesByIt) {
     auto& text = o.AddComponent<Platform::Text>();
     text.fontSize = 100.0f;
     auto& look = o.AddComponent<MultiplierLook>();
-    look.label.Reset(&text);
     look.colors = {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}};
     look.growPerStep = 0.1f;
     struct Shown {
@@ -124,6 +123,19 @@ TEST(MultiplierLook, ReadsTheValueAndColoursAndSizesByIt) {
         EXPECT_EQ(text.outlineColor, s.outline) << s.text;
         EXPECT_FLOAT_EQ(text.fontSize, s.size) << s.text;
     }
+    // Labels are copies of a template made during the frame: a copy looks after its own text,
+    // from the size its template had.
+    text.text = "X 2";
+    text.fontSize = 100.0f;
+    text.outlineColor = glm::vec4(0.0f);
+    Object& copy = world.Instantiate(o);
+    auto* copied = copy.GetComponent<Platform::Text>();
+    ASSERT_NE(copied, nullptr);
+    copied->text = "X 4";
+    world.Tick(Dt);
+    world.Tick(Dt);
+    EXPECT_EQ(copied->outlineColor, glm::vec4(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(copied->fontSize, 120.0f);
 }
 
 TEST(ClearView, ASegmentMeetsABoxOnlyWhereItCrossesIt) {
