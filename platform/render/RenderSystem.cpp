@@ -179,6 +179,15 @@ void RenderSystem::Step(World& world) {
     _device->BeginFrame(screen);
     _screen = RenderTexture::Screen(screen.x, screen.y);
 
+    // Without a GPU nothing would see the cameras' images: building their passes (collecting,
+    // sorting and batching every renderer) was a seventh of a simulated frame. Overlays still get
+    // their turn, since what they hand the device is counted.
+    if (_device->IsNull()) {
+        for (const PlacedOverlay& o : _overlays) o.overlay->DrawOverlay(*_device, screen);
+        _stats = _device->stats;
+        return;
+    }
+
     std::vector<Camera*> cameras = world.FindAll<Camera>();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
