@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "game/Autoplayer.h"
 #include "game/Registration.h"
@@ -58,8 +59,12 @@ bool ContentIsPlayable() {
         else if (!parsed.is_object() || !parsed.contains("objects") || !parsed["objects"].is_array())
             problems.push_back(file + ": not a scene (no \"objects\" list)");
     };
-    for (const auto& scene : lists.scenes) checkFile(scene.file);
-    for (const auto& entry : lists.catalog) checkFile(entry.file);
+    // A level is named by both lists: each file is read and parsed once.
+    std::set<std::string> checked;
+    for (const auto& scene : lists.scenes)
+        if (checked.insert(scene.file).second) checkFile(scene.file);
+    for (const auto& entry : lists.catalog)
+        if (checked.insert(entry.file).second) checkFile(entry.file);
     for (const auto& p : problems) std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
     return problems.empty();
 }
@@ -124,7 +129,13 @@ bool StartGame(Platform::AppContext& app) {
         std::fprintf(stderr, "punchrun: the build list content/scenes.json names no scene to start from\n");
         return false;
     }
+    // The first scene (the splash) is small and the window shows nothing until it is open: it is
+    // prepared right here, opens at the end of the first frame, and is what the first presented
+    // frame shows.
+    const bool finishInFrame = Platform::SceneManager::LoadsFinishInTheirFrame();
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(true);
     run.firstScene = Platform::SceneManager::LoadSceneAsync(app.world, scenes.front().name);
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(finishInFrame);
     if (!run.firstScene) {
         std::fprintf(stderr, "punchrun: cannot load the first scene '%s'\n", scenes.front().name.c_str());
         return false;
@@ -134,6 +145,11 @@ bool StartGame(Platform::AppContext& app) {
 
 void StopGame() {
     Run() = RunState{};
+}
+
+bool FirstSceneShowing(Platform::AppContext&) {
+    const RunState& run = Run();
+    return !run.firstScene || run.firstScene->IsDone() || run.firstScene->Failed();
 }
 
 const Autoplayer* RunningAutoplayer() {

@@ -168,6 +168,10 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         go.gles = o.gles;
         go.visible = !o.headless;
         go.vsync = !o.fixedDt.has_value();
+        if (!ParseQuality(o.quality, go.quality)) {
+            std::fprintf(stderr, "punchrun: --quality %s: expected auto, low or high\n", o.quality.c_str());
+            return 2;
+        }
         std::string error;
         graphics = GraphicsContext::Open(go, error);
         if (!graphics) {
@@ -190,7 +194,9 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         SceneManager::SetLoadsFinishInTheirFrame(o.fixedDt.has_value());
         // With a context the world draws through GL; without one, the first camera or renderer
         // gives it a null device that still sorts and counts but draws nothing.
-        if (graphics) RenderSystem::Install(world, std::make_unique<GlDevice>(graphics->IsGles()));
+        if (graphics)
+            RenderSystem::Install(world, std::make_unique<GlDevice>(graphics->IsGles()))
+                .SetShadowMapSize(SettingsFor(graphics->Quality()).shadowMapSize);
         InputSystem& input = world.AddSystem<InputSystem>(Slots::Input);
         if (graphics) input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
         else input.SetWindowSize(o.width, o.height);
@@ -208,6 +214,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         if (hooks.start && !hooks.start(context)) return 1;
 
         bool paused = false;
+        bool shown = false;
         long long frame = 0;
         auto last = Clock::now();
         const double fallbackDt = 1.0 / 60.0;
@@ -249,6 +256,8 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
                 if (frame == 0) dt = fallbackDt;
             }
 
+            if (!shown)
+                shown = !hooks.showing || frame >= MaxUnshownFrames || hooks.showing(context);
             if (graphics) {
                 // A frame without any camera still shows black, not last frame's leftovers.
                 glViewport(0, 0, Screen::Width(), Screen::Height());
@@ -266,7 +275,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
                     exitCode = 1;
                 }
             }
-            if (graphics) graphics->Swap();
+            if (graphics && shown) graphics->Swap();
             stats.End(frame);
             if (lastFrame) break;
             if (hooks.done)
@@ -275,7 +284,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
                     break;
                 }
 
-            if (graphics && !o.fixedDt && Application::TargetFrameRate() > 0) {
+            if (graphics && shown && !o.fixedDt && Application::TargetFrameRate() > 0) {
                 auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
                 auto until = frameStart + std::chrono::duration_cast<Clock::duration>(budget);
                 if (Clock::now() < until) std::this_thread::sleep_until(until);

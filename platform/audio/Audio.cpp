@@ -1,5 +1,6 @@
 #include "platform/audio/Audio.h"
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -25,6 +26,9 @@ struct State {
     std::string soundFolder;
     std::thread musicMaker;  // hands the music to the mixer when it is made
     std::thread soundMaker;  // makes the effects and hands them to the mixer, once per Open
+    // Set by Close: the effects not made yet are not worth making for a mixer about to go, and
+    // a quit must not wait for them (a run ended early waited 54 ms for the rest of the bank).
+    std::atomic<bool> closing{false};
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
@@ -69,8 +73,10 @@ bool Audio::Open(const AudioOptions& options) {
     std::string folder =
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
     mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
-    s.soundMaker = std::thread([m = mixer.get(), folder] {
-        SoundBank bank = SoundBank::Load(folder);
+    s.closing = false;
+    s.soundMaker = std::thread([m = mixer.get(), folder, &closing = s.closing] {
+        SoundBank bank = SoundBank::Load(folder, closing);
+        if (closing) return;
         for (Sfx sfx : AllSfx()) m->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
     });
 
@@ -82,6 +88,7 @@ bool Audio::Open(const AudioOptions& options) {
 
 void Audio::Close() {
     State& s = Service();
+    s.closing = true;
     WaitForSounds(s);
     if (s.musicMaker.joinable()) s.musicMaker.join();
     s.device.reset();  // stops the audio thread before the mixer goes

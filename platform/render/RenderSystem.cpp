@@ -114,7 +114,8 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             glm::vec3 up = std::abs(l.direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
             glm::mat4 rot = glm::lookAtLH(glm::vec3(0.0f), l.direction, up);
             glm::vec3 c = glm::vec3(rot * glm::vec4(centre, 1.0f));
-            float texel = 2.0f * radius / ShadowMapSize;
+            l.shadowMapSize = _shadowMapSize;
+            float texel = 2.0f * radius / static_cast<float>(_shadowMapSize);
             c.x = std::floor(c.x / texel) * texel;
             c.y = std::floor(c.y / texel) * texel;
             glm::mat4 ortho = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,

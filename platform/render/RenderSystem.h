@@ -70,6 +70,10 @@ public:
         return nullptr;
     }
 
+    // Texels along each side of the sun's shadow map (the quality tier's choice).
+    void SetShadowMapSize(int texels) { _shadowMapSize = texels < 16 ? 16 : texels; }
+    int ShadowMapTexels() const { return _shadowMapSize; }
+
     void Step(World& world) override;
     // Statistics of the last frame drawn.
     const RenderStats& Stats() const { return _stats; }
@@ -92,6 +96,7 @@ private:
     RenderTexture _screen;
     RenderTexture _buffers[2];
     RenderStats _stats;
+    int _shadowMapSize = ShadowMapSize;
 };
 
 }  // namespace Platform
