@@ -12,8 +12,10 @@
 //
 //   1  final-phase frame ÷ physics step  from bench_final_phase (in-process, Google Benchmark):
 //      the JSON the Makefile had it write, or a run of its own when there is none
-//   2  cold start                        `punchrun --headless --frames 1` ÷ `empty_window`: fork
-//      to the end of the first present, medians of --runs runs each, taken in turns
+//   2  cold start                        `punchrun --headless` with an empty data directory of
+//      its own each run, fork to the end of the splash's first frame, ÷ `empty_window` (a bare
+//      window: no multisampling, vsync or depth), fork to its first present; medians of --runs
+//      runs each, taken in turns; the same runs give the exit (last frame's end to reaped)
 //   3  level switch                      `punchrun --headless --autoplay` in real time (no
 //      --fixed-dt) from a save standing at Level11 with the tutorial played: Level11 played and
 //      won, its win screen's NEXT tapped, Level12 watched for --level-seconds; the longest frame
@@ -141,6 +143,7 @@ struct Frame {
     std::string scene;
     double cpuMs = 0.0, wallMs = 0.0, endS = 0.0;
     long rssKb = -1;
+    long drawCalls = 0, triangles = 0;
 };
 
 // Reads the complete lines from `offset` on and moves it past them.
@@ -159,7 +162,7 @@ void ReadFrames(const std::string& path, std::streamoff& offset, std::vector<Fra
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
         Frame fr;
-        std::string cpu, wall, end, rss;
+        std::string cpu, wall, end, rss, calls, triangles;
         std::getline(f, cpu, '\t');
         fr.index = std::stol(cpu);
         std::getline(f, fr.scene, '\t');
@@ -171,6 +174,10 @@ void ReadFrames(const std::string& path, std::streamoff& offset, std::vector<Fra
         fr.wallMs = std::stod(wall);
         fr.endS = std::stod(end);
         fr.rssKb = rss == "-" ? -1 : std::stol(rss);
+        if (std::getline(f, calls, '\t') && std::getline(f, triangles, '\t')) {
+            fr.drawCalls = std::stol(calls);
+            fr.triangles = std::stol(triangles);
+        }
         frames.push_back(fr);
     }
 }
@@ -275,19 +282,36 @@ Row FinalPhase(const Paths& p, const std::string& jsonPath) {
     return r;
 }
 
-Row ColdStart(const Paths& p, int runs) {
-    Row r{"2 cold start to first frame", "", "", "", "<= 1.5", "-"};
+// The first frame that shows the splash (the game's first scene), from the stats file.
+const Frame* FirstSplashFrame(const std::vector<Frame>& frames) {
+    for (const Frame& f : frames)
+        if (f.scene == "Splash") return &f;
+    return nullptr;
+}
+
+// Figure 2 and the exit: each game run gets a data directory of its own, empty, as on a first
+// start; it ends at the end of the splash's first frame. The reference is a bare window (no
+// multisampling, vsync or depth buffer) cleared and presented once. The same runs give the exit:
+// from the end of the game's last frame to the moment its process is reaped.
+std::vector<Row> ColdStartAndExit(const Paths& p, int runs) {
+    Row r{"2 cold start to the splash's first frame", "", "", "", "<= 1.3", "-"};
+    Row quit{"  exit after the last frame", "", "(none)", "", "<= 10 ms", "-"};
     Progress("figure 2: cold start, " + std::to_string(runs) + " runs each of the game and the empty window");
-    const std::string data = DataDir(p, "cold");
-    const std::string stats = p.work + "/cold.tsv", out = p.work + "/empty.out";
+    const std::string out = p.work + "/empty.out";
+    std::vector<double> exits;
+    int run = 0;
     auto game = [&]() -> double {
-        const Child c =
-            Start({p.game, "--headless", "--frames", "1", "--data-dir", data, "--frame-stats", stats}, "",
-                  p.work + "/cold.err");
+        const std::string data = DataDir(p, "cold-" + std::to_string(run));
+        const std::string stats = p.work + "/cold-" + std::to_string(run++) + ".tsv";
+        const Child c = Start({p.game, "--headless", "--frames", "20", "--data-dir", data, "--frame-stats", stats},
+                              "", p.work + "/cold.err");
         const Ended e = Wait(c);
+        const double reapedAt = Now();
         const auto frames = ReadFrames(stats);
-        if (e.exitCode != 0 || frames.empty()) return NAN;
-        return 1e3 * (frames.front().endS - c.startedAt);
+        const Frame* splash = FirstSplashFrame(frames);
+        if (e.exitCode != 0 || !splash) return NAN;
+        exits.push_back(1e3 * (reapedAt - frames.back().endS));
+        return 1e3 * (splash->endS - c.startedAt);
     };
     auto empty = [&]() -> double {
         const Child c = Start({p.emptyWindow}, out, p.work + "/empty.err");
@@ -297,10 +321,10 @@ Row ColdStart(const Paths& p, int runs) {
             return NAN;
         return 1e3 * (presented - c.startedAt);
     };
-    // One of each first, not counted: the first run creates the save and the stores, and both
-    // programs' files come into the page cache.
+    // One of each first, not counted: both programs' files come into the page cache.
     game();
     empty();
+    exits.clear();
     std::vector<double> g, w;
     for (int i = 0; i < runs; ++i) {
         if (i % 2) {
@@ -313,15 +337,17 @@ Row ColdStart(const Paths& p, int runs) {
     }
     if (std::any_of(g.begin(), g.end(), [](double v) { return std::isnan(v); }) ||
         std::any_of(w.begin(), w.end(), [](double v) { return std::isnan(v); })) {
-        r.value = "failed: a run did not present a frame (see " + p.work + "/cold.err, empty.err)";
-        return r;
+        r.value = quit.value = "failed: a run did not show the splash (see " + p.work + "/cold.err, empty.err)";
+        return {r, quit};
     }
     const double ratio = Median(g) / Median(w);
     r.value = Fixed(Median(g), 0) + " ms";
-    r.reference = "empty window " + Fixed(Median(w), 0) + " ms";
+    r.reference = "bare window " + Fixed(Median(w), 0) + " ms";
     r.ratio = Fixed(ratio, 2);
-    r.result = Verdict(ratio <= 1.5);
-    return r;
+    r.result = Verdict(ratio <= 1.3);
+    quit.value = Fixed(Median(exits), 1) + " ms";
+    quit.result = Verdict(Median(exits) <= 10.0);
+    return {r, quit};
 }
 
 // The empty window over 300 frames: its median frame, and its peak resident memory (what the GL
@@ -370,10 +396,11 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     Row sw{"3 level switch: longest frame / median", "", "", "", "<= 2", "-"};
     Row render{"6 heaviest level's median frame, rendered", "", "", "", "(none)", "-"};
     Row peak{"  peak resident, rendered (figure 3's run)", "", "", "", "(none)", "-"};
+    Row drawn{"6 triangles / draw calls a frame", "", "(none)", "", "<= 100k / <= 40", "-"};
     const Catalogue catalogue = ReadCatalogue();
     if (catalogue.levels.size() < 2) {
         sw.value = render.value = "failed: content/Resources/SceneData.json lists fewer than two levels";
-        return {sw, render, peak};
+        return {sw, render, peak, drawn};
     }
     const std::string before = catalogue.levels[catalogue.levels.size() - 2],
                       heaviest = catalogue.levels.back();
@@ -410,7 +437,7 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
                                       (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                                          : "signal " + std::to_string(WTERMSIG(status))) +
                                       ShowTail(err);
-            return {sw, render, peak};
+            return {sw, render, peak, drawn};
         }
         ReadFrames(stats, offset, frames);
         for (size_t i = frames.size(); i-- > 0 && heaviestSince < 0.0;)
@@ -432,7 +459,7 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
         sw.value = render.value =
             "failed: " + std::string(stopped ? (heaviest + " not reached in 10 minutes") : Describe(e)) +
             ShowTail(err);
-        return {sw, render, peak};
+        return {sw, render, peak, drawn};
     }
     const EmptyFrames emptyAfter = EmptyWindowFrames(p);
 
@@ -442,9 +469,13 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
             firstHeaviest = i;
             break;
         }
-    std::vector<double> heaviestFrames;
+    std::vector<double> heaviestFrames, triangles, calls;
     for (size_t i = firstHeaviest; i < frames.size(); ++i)
-        if (frames[i].scene == heaviest) heaviestFrames.push_back(frames[i].wallMs);
+        if (frames[i].scene == heaviest) {
+            heaviestFrames.push_back(frames[i].wallMs);
+            triangles.push_back(static_cast<double>(frames[i].triangles));
+            calls.push_back(static_cast<double>(frames[i].drawCalls));
+        }
     const double medianHeaviest = Median(heaviestFrames);
 
     // The NEXT tap: the autoplayer taps the win screen's control once per level, and it is the
@@ -484,13 +515,16 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
     peak.reference =
         "empty window " + Fixed(std::max(emptyBefore.peakKb, emptyAfter.peakKb) / 1024.0, 1) + " MB";
-    return {sw, render, peak};
+    drawn.figure = "6 " + heaviest + " triangles / draw calls (median frame)";
+    drawn.value = Fixed(Median(triangles) / 1000.0, 1) + "k / " + Fixed(Median(calls), 0);
+    drawn.result = Verdict(Median(triangles) <= 100000.0 && Median(calls) <= 40.0);
+    return {sw, render, peak, drawn};
 }
 
 std::vector<Row> ThroughputAndMemory(const Paths& p) {
     Row speed{"4 simulation throughput", "", "real time 1 s/s", "", ">= 500", "-"};
     Row growth{"5 memory growth, 2 -> 14 levels", "", "", "", "<= 2 MB", "-"};
-    Row peak{"5 peak resident, 13 levels", "", "", "", "<= 150 MB", "-"};
+    Row peak{"5 peak resident, 13 levels", "", "", "", "<= 30 MB", "-"};
 
     Progress("figure 4: 13 levels, no rendering, fixed dt");
     const std::string data = DataDir(p, "levels13"), stats = p.work + "/levels13.tsv";
@@ -510,7 +544,7 @@ std::vector<Row> ThroughputAndMemory(const Paths& p) {
         speed.ratio = Fixed(ratio, 0);
         speed.result = Verdict(ratio >= 500.0);
         peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
-        peak.result = Verdict(e.peakKb / 1024.0 <= 150.0);
+        peak.result = Verdict(e.peakKb / 1024.0 <= 30.0);
     }
 
     Progress("figure 5: 15 levels, no rendering, fixed dt, memory on each level's first frame");
@@ -593,12 +627,13 @@ int main(int argc, char** argv) {
 
     std::vector<Row> rows;
     rows.push_back(FinalPhase(p, finalJson));
-    rows.push_back(ColdStart(p, runs));
+    for (const Row& r : ColdStartAndExit(p, runs)) rows.push_back(r);
     const auto switchAndRender = LevelSwitchAndRender(p, levelSeconds);
     rows.push_back(switchAndRender[0]);
     for (const Row& r : ThroughputAndMemory(p)) rows.push_back(r);
     rows.push_back(switchAndRender[1]);
     rows.push_back(switchAndRender[2]);
+    rows.push_back(switchAndRender[3]);
 
     PrintTable(rows);
     const bool failed = std::any_of(rows.begin(), rows.end(), [](const Row& r) {

@@ -76,7 +76,8 @@ bool SaveRecording(const AppOptions& o, const InputSystem& input) {
 // pacing sleep, so a slow frame shows as slow whatever the frame rate; the end time is the
 // monotonic clock in seconds, which lets the process that started the game tell how long the
 // first frame took to appear. Resident memory is read only when the active scene differs from the
-// last frame's (reading it costs a file read), at the end of the new scene's first frame. Lines go
+// last frame's (reading it costs a file read), at the end of the new scene's first frame. The draw
+// calls and triangles are the render device's count for the frame. Lines go
 // out as they are written, so a watcher can follow a running game.
 class FrameStats {
 public:
@@ -84,7 +85,7 @@ public:
         _file = std::fopen(path.c_str(), "w");
         if (!_file) return false;
         std::setvbuf(_file, nullptr, _IOLBF, 1 << 12);
-        std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\n", _file);
+        std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\tdraw_calls\ttriangles\n", _file);
         return true;
     }
     ~FrameStats() {
@@ -97,7 +98,8 @@ public:
         _start = start;
         _cpuStart = ThreadCpuSeconds();
     }
-    void End(long long frame) {
+    // What the device drew in the frame (zeros without a GPU).
+    void End(long long frame, const RenderStats& drawn) {
         if (!_file) return;
         const auto end = Clock::now();
         const double cpuMs = (ThreadCpuSeconds() - _cpuStart) * 1e3;
@@ -107,8 +109,8 @@ public:
         _lastScene = _scene;
         char rss[32] = "-";
         if (const long kb = changed ? ResidentKb() : -1; kb >= 0) std::snprintf(rss, sizeof rss, "%ld", kb);
-        std::fprintf(_file, "%lld\t%s\t%.3f\t%.3f\t%.6f\t%s\n", frame, _scene.c_str(), cpuMs, wallMs, endS,
-                     rss);
+        std::fprintf(_file, "%lld\t%s\t%.3f\t%.3f\t%.6f\t%s\t%d\t%d\n", frame, _scene.c_str(), cpuMs, wallMs,
+                     endS, rss, drawn.drawCalls, drawn.triangles);
     }
 
 private:
@@ -276,7 +278,8 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
                 }
             }
             if (graphics && shown) graphics->Swap();
-            stats.End(frame);
+            const RenderSystem* render = world.GetSystem<RenderSystem>();
+            stats.End(frame, render ? render->Stats() : RenderStats{});
             if (lastFrame) break;
             if (hooks.done)
                 if (auto code = hooks.done(context)) {
