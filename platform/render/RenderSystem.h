@@ -93,6 +93,7 @@ private:
     DrawCollector _collector;
     CameraPass _pass;
     std::vector<uint32_t> _order;
+    std::vector<uint8_t> _visible, _casts;  // per collected item: seen by the camera, in the shadow box
     RenderTexture _screen;
     RenderTexture _buffers[2];
     RenderStats _stats;
