@@ -243,19 +243,15 @@ void RenderSystem::Step(World& world) {
     _device->BeginFrame(screen);
     _screen = RenderTexture::Screen(screen.x, screen.y);
 
-    // Without a GPU nothing would see the cameras' images: building their passes (collecting,
-    // sorting and batching every renderer) was a seventh of a simulated frame. Overlays still get
-    // their turn, since what they hand the device is counted.
-    if (_device->IsNull()) {
-        for (const PlacedOverlay& o : _overlays) o.overlay->DrawOverlay(*_device, screen);
-        _stats = _device->stats;
-        return;
-    }
-
     std::vector<Camera*> cameras = world.FindAll<Camera>();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    std::vector<Renderer*> renderers = world.FindAll<Renderer>();
+    // Without a GPU nothing would see the cameras' images: building their passes (collecting,
+    // sorting and batching every renderer) was a seventh of a simulated frame. The image hooks
+    // and overlays still run, with an empty pass, since what they set and hand on is used.
+    const bool drawn = !_device->IsNull();
+    std::vector<Renderer*> renderers;
+    if (drawn) renderers = world.FindAll<Renderer>();
     const Light* light = world.FindFirst<Light>();
     const RenderSettings* settings = world.FindFirst<RenderSettings>();
     float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
@@ -269,7 +265,10 @@ void RenderSystem::Step(World& world) {
         std::vector<Component*> filters;
         for (const auto& c : camera->GetObject().Components())
             if (c->UsesHook(Hook::ImageRendered) && c->IsActiveAndEnabled()) filters.push_back(c.get());
-        BuildPass(*camera, renderers, light, settings, aspect, _pass);
+        if (drawn)
+            BuildPass(*camera, renderers, light, settings, aspect, _pass);
+        else
+            _pass = CameraPass{};
         if (filters.empty()) {
             _device->DrawCamera(_pass, _screen);
             continue;
