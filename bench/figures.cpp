@@ -27,7 +27,11 @@
 //      frame of Level02 after 14 levels minus on its first frame after 2 (the same scene at both
 //      ends, so its own size cancels out); the peak is figure 4's run's
 //   6  rendering                         the median frame of Level12 in figure 3's run, beside the
-//      median frame of `empty_window --frames 300`, taken before and after it
+//      median frame of `empty_window --frames 300`, taken before and after it; its triangles and
+//      draw calls
+//   7  level length                      the last level's mean simulated frame (`--no-render`,
+//      CPU time) with its track tiled twice and four times, ÷ the same as shipped (`--only-length`
+//      runs this one alone, --runs times each)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -571,12 +576,188 @@ std::vector<Row> ThroughputAndMemory(const Paths& p) {
     return {speed, growth, peak};
 }
 
+
+// ---- Level length ------------------------------------------------------------------------
+
+// A copy of the content folder under `dir` whose `level` is played `times` over: the part of its
+// track before the last stretch (the first 400 units, where its enemies, boxes, bags and
+// coins stand) is laid end to end `times` times, with everything standing on it copied along, and
+// the finish, the final row and what stands past them moved to the end of the last copy. The
+// finish line and last stretch keep their distance from the track's end. Not committed content:
+// made here, for the one figure.
+bool WriteTiledContent(const std::string& dir, const std::string& level, int times, std::string& error) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    fs::copy("content", dir + "/content", fs::copy_options::recursive, ec);
+    if (ec) {
+        error = "cannot copy content/ to " + dir + ": " + ec.message();
+        return false;
+    }
+    const std::string file = dir + "/content/scenes/" + level + ".json";
+    nlohmann::json scene = nlohmann::json::parse(ReadText(file), nullptr, false);
+    if (scene.is_discarded() || !scene.contains("objects")) {
+        error = file + " is not a scene";
+        return false;
+    }
+    nlohmann::json& objects = scene["objects"];
+    nlohmann::json* run = nullptr;
+    for (auto& o : objects)
+        if (o.value("prefab", std::string()) == "prefabs/Run.json") run = &o;
+    if (!run || !(*run)["overrides"].contains("SplinePath")) {
+        error = file + " has no track (a Run prefab with a SplinePath)";
+        return false;
+    }
+    const auto position = [](const nlohmann::json& p) {
+        return std::array<double, 3>{p[0].get<double>(), p[1].get<double>(), p[2].get<double>()};
+    };
+    const nlohmann::json points = (*run)["overrides"]["SplinePath"]["points"];
+    constexpr double kRepeatedPart = 400.0;
+    size_t cut = 0;  // the first point past the repeated part
+    while (cut < points.size() && position(points[cut]["position"])[2] < kRepeatedPart) ++cut;
+    if (cut < 2 || cut >= points.size()) {
+        error = file + ": its track does not reach past " + Fixed(kRepeatedPart, 0) + " units";
+        return false;
+    }
+    const auto p0 = position(points[0]["position"]), pc = position(points[cut]["position"]);
+    const std::array<double, 3> step{pc[0] - p0[0], pc[1] - p0[1], pc[2] - p0[2]};
+    const auto moved = [&](nlohmann::json p, int copies) {
+        for (int a = 0; a < 3; ++a) p[a] = p[a].get<double>() + copies * step[a];
+        return p;
+    };
+    const auto polylineLength = [&](const nlohmann::json& pts) {
+        double length = 0.0;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const auto a = position(pts[i - 1]["position"]), b = position(pts[i]["position"]);
+            length += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                (b[2] - a[2]) * (b[2] - a[2]));
+        }
+        return length;
+    };
+    const auto tilePath = [&](const nlohmann::json& pts) {
+        nlohmann::json out = nlohmann::json::array();
+        for (int copy = 0; copy < times; ++copy)
+            for (size_t i = 0; i < cut; ++i) {
+                nlohmann::json p = pts[i];
+                p["position"] = moved(p["position"], copy);
+                out.push_back(p);
+            }
+        for (size_t i = cut; i < pts.size(); ++i) {
+            nlohmann::json p = pts[i];
+            p["position"] = moved(p["position"], times - 1);
+            out.push_back(p);
+        }
+        return out;
+    };
+    const double oldLength = polylineLength(points);
+    nlohmann::json& overrides = (*run)["overrides"];
+    for (auto& [key, value] : overrides.items())
+        if (key.size() >= 10 && key.compare(key.size() - 10, 10, "SplinePath") == 0 && value.contains("points") &&
+            value["points"].size() == points.size())
+            value["points"] = tilePath(value["points"]);
+    const double newLength = polylineLength(overrides["SplinePath"]["points"]);
+    for (auto& [key, value] : overrides.items())
+        if (value.contains("percent")) {
+            const double fromEnd = (1.0 - value["percent"].get<double>()) * oldLength;
+            value["percent"] = 1.0 - fromEnd / newLength;
+        }
+    // Everything placed by a position: copied along when it stands on the repeated part, moved
+    // to the end when past it.
+    const auto tileList = [&](nlohmann::json& list) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& o : list) {
+            if (!o.contains("transform") || !o["transform"].contains("position")) {
+                out.push_back(o);
+                continue;
+            }
+            const bool repeated = position(o["transform"]["position"])[2] < pc[2];
+            for (int copy = repeated ? 0 : times - 1; copy < times; ++copy) {
+                nlohmann::json c = o;
+                c["transform"]["position"] = moved(c["transform"]["position"], copy);
+                if (c.contains("name") && repeated && copy > 0)
+                    c["name"] = c["name"].get<std::string>() + " (" + std::to_string(copy + 1) + ")";
+                if (c.contains("id") && copy > 0) c["id"] = c["id"].get<std::string>() + "-" + std::to_string(copy + 1);
+                out.push_back(c);
+            }
+        }
+        list = out;
+    };
+    tileList(objects);
+    for (auto& o : objects)
+        if (o.contains("children") && !o.contains("transform")) tileList(o["children"]);
+    std::ofstream(file) << scene.dump(1) << "\n";
+    return true;
+}
+
+// The mean CPU time of `level`'s frames, played by the built-in player without rendering, from
+// the content under `dir` (the game finds content/ in its working directory).
+double LevelFrameMs(const Paths& p, const std::string& dir, const std::string& tag, std::string& error) {
+    const std::string data = DataDir(p, "length-" + tag), stats = p.work + "/length-" + tag + ".tsv";
+    const std::string err = p.work + "/length-" + tag + ".err";
+    const Ended e = Wait(Start({"/bin/sh", "-c",
+                                "cd '" + dir + "' && exec '" + p.game +
+                                    "' --no-render --autoplay --level 13 --levels 1 --fixed-dt 0.0166667 "
+                                    "--data-dir '" + data + "' --frame-stats '" + stats + "'"},
+                               "", err));
+    std::vector<double> cpu;
+    for (const Frame& f : ReadFrames(stats))
+        if (IsLevelScene(f.scene)) cpu.push_back(f.cpuMs);
+    if (e.exitCode != 0 || cpu.empty()) {
+        error = "failed: " + Describe(e) + ShowTail(err);
+        return NAN;
+    }
+    double sum = 0.0;
+    for (double v : cpu) sum += v;
+    return sum / static_cast<double>(cpu.size());
+}
+
+std::vector<Row> LevelLength(const Paths& p, int runs) {
+    Row two{"7 frame of the last level tiled 2x / as shipped", "", "", "", "<= 1.15", "-"};
+    Row four{"7 frame of the last level tiled 4x / as shipped", "", "", "", "<= 1.3", "-"};
+    const Catalogue catalogue = ReadCatalogue();
+    if (catalogue.levels.empty()) {
+        two.value = four.value = "failed: content/Resources/SceneData.json lists no level";
+        return {two, four};
+    }
+    const std::string level = catalogue.levels.back();
+    two.figure = "7 frame of " + level + " tiled 2x / as shipped";
+    four.figure = "7 frame of " + level + " tiled 4x / as shipped";
+    Progress("figure 7: " + level + " as shipped, tiled twice and four times, no rendering (" +
+             std::to_string(runs) + " runs each, in turns)");
+    std::string error;
+    const std::string once = fs::absolute(".").string();
+    const std::string twice = p.work + "/tiled2", fourTimes = p.work + "/tiled4";
+    if (!WriteTiledContent(twice, level, 2, error) || !WriteTiledContent(fourTimes, level, 4, error)) {
+        two.value = four.value = "failed: " + error;
+        return {two, four};
+    }
+    std::vector<double> base, x2, x4;
+    for (int i = 0; i < runs && error.empty(); ++i) {
+        base.push_back(LevelFrameMs(p, once, "1", error));
+        x2.push_back(LevelFrameMs(p, twice, "2", error));
+        x4.push_back(LevelFrameMs(p, fourTimes, "4", error));
+    }
+    if (!error.empty()) {
+        two.value = four.value = error;
+        return {two, four};
+    }
+    const double b = Median(base);
+    two.value = Fixed(Median(x2) * 1e3, 0) + " us";
+    four.value = Fixed(Median(x4) * 1e3, 0) + " us";
+    two.reference = four.reference = "as shipped " + Fixed(b * 1e3, 0) + " us";
+    two.ratio = Fixed(Median(x2) / b, 2);
+    four.ratio = Fixed(Median(x4) / b, 2);
+    two.result = Verdict(Median(x2) / b <= 1.15);
+    four.result = Verdict(Median(x4) / b <= 1.3);
+    return {two, four};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string build = "build-bench", finalJson;
     int runs = 7;
-    bool keep = false;
+    bool keep = false, onlyLength = false;
     double levelSeconds = 30.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -591,11 +772,13 @@ int main(int argc, char** argv) {
             finalJson = argv[++i];
         else if (a == "--keep")
             keep = true;
+        else if (a == "--only-length")
+            onlyLength = true;
         else {
             std::fprintf(
                 stderr,
                 "figures: unknown argument '%s'\nusage: figures [--build DIR] [--runs N] [--level-seconds S] "
-                "[--final-phase-json FILE] [--keep]\n",
+                "[--final-phase-json FILE] [--keep] [--only-length]\n",
                 a.c_str());
             return 2;
         }
@@ -626,6 +809,12 @@ int main(int argc, char** argv) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 
     std::vector<Row> rows;
+    if (onlyLength) {
+        for (const Row& r : LevelLength(p, runs)) rows.push_back(r);
+        PrintTable(rows);
+        if (keep) std::printf("\nThe runs' files are in %s\n", work);
+        return rows[0].value.rfind("failed", 0) == 0 ? 1 : 0;
+    }
     rows.push_back(FinalPhase(p, finalJson));
     for (const Row& r : ColdStartAndExit(p, runs)) rows.push_back(r);
     const auto switchAndRender = LevelSwitchAndRender(p, levelSeconds);
@@ -634,6 +823,7 @@ int main(int argc, char** argv) {
     rows.push_back(switchAndRender[1]);
     rows.push_back(switchAndRender[2]);
     rows.push_back(switchAndRender[3]);
+    for (const Row& r : LevelLength(p, 3)) rows.push_back(r);
 
     PrintTable(rows);
     const bool failed = std::any_of(rows.begin(), rows.end(), [](const Row& r) {

@@ -145,6 +145,15 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// A joint between two kinematic bodies (every bone of a standing enemy) holds nothing: both are
+// placed by their transforms, and the solver's answer to it is zero for either. Bullet still
+// converted and solved it every step, a fifth of the solver on a long level; it is switched off
+// until one of its bodies turns dynamic (the enemy falls), and the solver then meets it as before.
+void EnableUnlessBothKinematic(btTypedConstraint& constraint, const PhysicsActor& a, const PhysicsActor& b) {
+    const bool holds = !(a.kinematic && b.kinematic);
+    if (constraint.isEnabled() != holds) constraint.setEnabled(holds);
+}
+
 // One thing a swept child shape met on its way.
 struct SweepHit {
     const PhysicsActor* other = nullptr;
@@ -534,8 +543,10 @@ void PhysicsSystem::Sync(World& world) {
             continue;
         }
         if (e.constraint && e.a == a && e.b == b && e.generationA == a->generation &&
-            e.generationB == b->generation)
+            e.generationB == b->generation) {
+            EnableUnlessBothKinematic(*e.constraint, *a, *b);
             continue;
+        }
         if (e.constraint) {
             im.world.removeConstraint(e.constraint.get());
             e.constraint.reset();
@@ -583,6 +594,7 @@ void PhysicsSystem::Sync(World& world) {
             e.constraint = std::move(c);
         }
         im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+        EnableUnlessBothKinematic(*e.constraint, *a, *b);
         e.a = a;
         e.b = b;
         e.generationA = a->generation;
