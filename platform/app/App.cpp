@@ -295,8 +295,10 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         }
         if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
     }
-    Audio::Close();
+    // The sound device and the window close side by side: each waits on a driver thread of its own.
+    Audio::BeginClose();
     graphics.reset();
+    Audio::Close();
     Log::CloseFile();
     return exitCode;
 }

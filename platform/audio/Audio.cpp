@@ -29,10 +29,12 @@ struct State {
     // Set by Close: the effects not made yet are not worth making for a mixer about to go, and
     // a quit must not wait for them (a run ended early waited 54 ms for the rest of the bank).
     std::atomic<bool> closing{false};
+    std::thread stopper;  // BeginClose's: stops the device's stream
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
     ~State() {
+        if (stopper.joinable()) stopper.join();
         if (soundMaker.joinable()) soundMaker.join();
         if (musicMaker.joinable()) musicMaker.join();
     }
@@ -86,9 +88,16 @@ bool Audio::Open(const AudioOptions& options) {
     return true;
 }
 
+void Audio::BeginClose() {
+    State& s = Service();
+    s.closing = true;
+    if (s.device && !s.stopper.joinable()) s.stopper = std::thread([device = s.device.get()] { device->Stop(); });
+}
+
 void Audio::Close() {
     State& s = Service();
     s.closing = true;
+    if (s.stopper.joinable()) s.stopper.join();
     WaitForSounds(s);
     if (s.musicMaker.joinable()) s.musicMaker.join();
     s.device.reset();  // stops the audio thread before the mixer goes

@@ -44,6 +44,9 @@ public:
     // True when a device is playing. Opening again closes the previous device first.
     static bool Open(const AudioOptions& options = {});
     static void Close();
+    // Starts closing: effects not yet made are given up and the device's stream is stopped on a
+    // thread of its own, so that the caller can close its window meanwhile; Close finishes.
+    static void BeginClose();
     static bool IsOpen();
 
     // One effect at `intensity` (0 to 1; see Sfx.h for what it means per effect).
