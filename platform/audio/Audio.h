@@ -7,11 +7,11 @@
 //     Platform::Audio::PlayMusic();
 //     Platform::Audio::SetSoundOn(false);                            // the start screen's toggle
 //
-// Open starts the service at start-up: it reads the "Sound" key of the key-value store
-// (1 on, 0 off, on when absent), makes the effects (some tens of milliseconds) and opens an SDL
-// audio device; the music is made in the background on the first PlayMusic. With no device
-// (no audio subsystem, no sound card, a driver that cannot start) it logs one info line and every
-// call is a silent no-op; the game never depends on sound. Calls before Open or after Close are
+// Open starts the service at start-up: it opens an SDL audio device and, on a thread of its own,
+// reads the "Sound" key of the key-value store (1 on, 0 off, on when absent) and makes the
+// effects (some tens of milliseconds); the music is made in the background on the first
+// PlayMusic. With no device (no audio subsystem, no sound card, a driver that cannot start) it
+// logs one info line and every call is a silent no-op; the game never depends on sound. Calls before Open or after Close are
 // no-ops too, so gameplay code never checks anything before playing.
 //
 // All calls are for the main thread. Effects are mixed in software; pitch variation comes from

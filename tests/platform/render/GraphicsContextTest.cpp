@@ -9,7 +9,18 @@ using namespace Platform;
 
 namespace {
 
-class GraphicsContextTest : public ::testing::TestWithParam<bool> {};
+class GraphicsContextTest : public ::testing::TestWithParam<bool> {
+protected:
+    // A hidden 64 × 48 window in the dialect under test.
+    static GraphicsOptions Hidden() {
+        GraphicsOptions o;
+        o.width = 64;
+        o.height = 48;
+        o.visible = false;
+        o.gles = GetParam();
+        return o;
+    }
+};
 
 TEST(GraphicsQuality, SoftwareRenderersAndTierNamesAreRecognised) {
     struct {
@@ -45,11 +56,7 @@ TEST(GraphicsQuality, SoftwareRenderersAndTierNamesAreRecognised) {
 // Left to choose, a context on a software rasteriser opens without multisampling and says it is
 // on the low tier; asked for high, the same driver multisamples.
 TEST_P(GraphicsContextTest, AutoQualityFollowsTheRenderer) {
-    GraphicsOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.visible = false;
-    o.gles = GetParam();
+    GraphicsOptions o = Hidden();
     std::string error;
     auto gfx = GraphicsContext::Open(o, error);
     ASSERT_TRUE(gfx) << error;
@@ -70,11 +77,7 @@ TEST_P(GraphicsContextTest, AutoQualityFollowsTheRenderer) {
 // The clear colour must come back from the readback, rows top-down: the top half is cleared
 // red with a scissor, the bottom half blue.
 TEST_P(GraphicsContextTest, OpensClearsAndReadsBackTopDown) {
-    GraphicsOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.visible = false;
-    o.gles = GetParam();
+    const GraphicsOptions o = Hidden();
     std::string error;
     auto gfx = GraphicsContext::Open(o, error);
     ASSERT_TRUE(gfx) << error;
