@@ -249,10 +249,16 @@ void Autoplayer::WatchProgress() {
         _punchesAtLevelStart = _stats.punches;
         _stuckReported = false;
     }
-    if (_stuckReported || now - _levelSince <= _tuning.stuckAfter) return;
+    if (_stuckReported || now - _levelSince <= StuckBound()) return;
     _stuckReported = true;
     _stuck = Describe(now - _levelSince);
     Platform::Log::Warning(_stuck);
+}
+
+double Autoplayer::StuckBound() const {
+    const LevelManager* level = LevelManager::Instance.TryGet();
+    const double length = level ? std::max(0.0f, level->wayLength) : 0.0;
+    return _tuning.stuckAfter + (_tuning.stuckPace > 0.0f ? length / _tuning.stuckPace : 0.0);
 }
 
 std::string Autoplayer::Describe(double seconds) const {

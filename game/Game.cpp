@@ -148,7 +148,13 @@ bool StartGame(Platform::AppContext& app) {
         std::fprintf(stderr, "punchrun: the build list content/scenes.json names no scene to start from\n");
         return false;
     }
+    // The first scene (the splash) is small and the window shows nothing until it is open: it is
+    // prepared right here, opens at the end of the first frame, and is what the first presented
+    // frame shows.
+    const bool finishInFrame = Platform::SceneManager::LoadsFinishInTheirFrame();
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(true);
     run.firstScene = Platform::SceneManager::LoadSceneAsync(app.world, scenes.front().name);
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(finishInFrame);
     if (!run.firstScene) {
         std::fprintf(stderr, "punchrun: cannot load the first scene '%s'\n", scenes.front().name.c_str());
         return false;
@@ -158,6 +164,11 @@ bool StartGame(Platform::AppContext& app) {
 
 void StopGame() {
     Run() = RunState{};
+}
+
+bool FirstSceneShowing(Platform::AppContext&) {
+    const RunState& run = Run();
+    return !run.firstScene || run.firstScene->IsDone() || run.firstScene->Failed();
 }
 
 const Autoplayer* RunningAutoplayer() {

@@ -44,6 +44,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
         ->type_name("FILE");
     app.add_option("--width", o.width, "Window width in pixels (default 540)")->check(CLI::Range(64, 8192));
     app.add_option("--height", o.height, "Window height in pixels (default 960)")->check(CLI::Range(64, 8192));
+    app.add_option("--quality", o.quality,
+                   "Rendering quality: auto (low on a software renderer, high on a GPU), low or high")
+        ->check(CLI::IsMember({"auto", "low", "high"}, CLI::ignore_case))
+        ->type_name("TIER");
     app.get_formatter()->column_width(34);
 
     ParseResult r;

@@ -31,6 +31,8 @@ struct AppOptions {
     std::string frameStats;
     int width = 540;
     int height = 960;
+    // "auto" (from the GPU the driver reports), "low" or "high": multisampling and shadow detail.
+    std::string quality = "auto";
 };
 
 struct ParseResult {
