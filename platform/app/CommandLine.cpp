@@ -2,12 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/core/BuildInfo.h"
+
 namespace Platform {
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     CLI::App app{"punchrun: walk the track, hold to stretch both arms back, release to punch."};
-    app.set_version_flag("--version", "punchrun 0.1");
+    app.set_version_flag("--version", BuildInfo::VersionLine("punchrun"), "Print the version and the git revision it was built from");
     app.add_option("--data-dir", o.dataDir, "Persistent data directory (default: the per-user app directory)");
+    app.add_option("--content-dir", o.contentDir,
+                   "The game's content folder (default: ../share/punchrun/content from the binary, then beside it)")
+        ->type_name("DIR");
     app.add_flag("--headless", o.headless, "No visible window: SDL's offscreen driver with a real GL context");
     app.add_flag("--no-render", o.noRender, "No GL at all (null device), for fast simulation");
     app.add_flag("--gles", o.gles, "Use an OpenGL ES 3.0 context instead of OpenGL 3.3 core");
@@ -49,7 +54,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     } catch (const CLI::CallForVersion&) {
         r.exit = true;
         r.exitCode = 0;
-        r.message = "punchrun 0.1\n";
+        r.message = BuildInfo::VersionLine("punchrun") + "\n";
         return r;
     } catch (const CLI::ParseError& e) {
         r.exit = true;
