@@ -39,8 +39,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
                    "Development: write one line per frame to FILE (frame, active scene, CPU and wall ms, end "
                    "time; resident KB when the scene changes)")
         ->type_name("FILE");
-    app.add_option("--width", o.width, "Window width in pixels (default 540)")->check(CLI::Range(64, 8192));
-    app.add_option("--height", o.height, "Window height in pixels (default 960)")->check(CLI::Range(64, 8192));
+    auto* width = app.add_option("--width", o.width, "Window width in pixels (default 540, or as last left)")
+                      ->check(CLI::Range(64, 8192));
+    auto* height = app.add_option("--height", o.height, "Window height in pixels (default 960, or as last left)")
+                       ->check(CLI::Range(64, 8192));
     app.get_formatter()->column_width(34);
 
     ParseResult r;
@@ -62,6 +64,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
         r.message = std::string("punchrun: ") + e.what() + "\nRun with --help for the list of flags.\n";
         return r;
     }
+    o.sizeGiven = width->count() > 0 || height->count() > 0;
     if (!o.screenshot.empty() && !o.frames) {
         r.exit = true;
         r.exitCode = 2;

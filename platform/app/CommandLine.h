@@ -30,6 +30,7 @@ struct AppOptions {
     std::string frameStats;
     int width = 540;
     int height = 960;
+    bool sizeGiven = false;  // --width or --height was given: a remembered window size does not apply
 };
 
 struct ParseResult {
