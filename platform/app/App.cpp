@@ -217,7 +217,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         Audio::Open(audio);
         Audio::Attach(world);
 
-        AppContext context{world, input, o, graphics.get()};
+        AppContext context{world, input, o, graphics.get(), window.get()};
         if (hooks.start && !hooks.start(context)) return 1;
 
         bool paused = false;
