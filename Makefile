@@ -21,7 +21,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench soak clean format
+.PHONY: setup build play test bench soak clean format package package-test
 
 setup:
 	@bash scripts/setup
@@ -29,6 +29,14 @@ setup:
 build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUNCHRUN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target punchrun
+
+# The Debian package of the optimised build: $(BUILD)/punchrun_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs the package into a scratch root and plays a level with the installed binary.
+package-test: package
+	bash packaging/test-package.sh $(BUILD)
 
 play: build
 	./$(BUILD)/game/punchrun $(PLAY_ARGS)
