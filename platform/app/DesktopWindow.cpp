@@ -41,7 +41,8 @@ void SetIcon(SDL_Window* window, const std::string& png) {
         Log::Warning("Window: no icon: " + png + " is not a PNG image (" + stbi_failure_reason() + ")");
         return;
     }
-    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+    if (SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window, surface);
         SDL_FreeSurface(surface);
     }
@@ -80,13 +81,14 @@ std::optional<DesktopWindow::Geometry> DesktopWindow::Remembered() {
     g.x = Prefs::GetInt(kX, SDL_WINDOWPOS_CENTERED);
     g.y = Prefs::GetInt(kY, SDL_WINDOWPOS_CENTERED);
     g.fullscreen = Prefs::GetInt(kFullscreen) != 0;
-    if (g.width < kMinSize || g.height < kMinSize || g.width > kMaxSize || g.height > kMaxSize) return std::nullopt;
+    if (g.width < kMinSize || g.height < kMinSize || g.width > kMaxSize || g.height > kMaxSize)
+        return std::nullopt;
     return g;
 }
 
 DesktopWindow::DesktopWindow(GraphicsContext& graphics, World& world, InputSystem& input, bool restore,
                              const std::string& iconPng)
-        : _graphics(graphics), _world(world), _input(input), _overlay(std::make_unique<PauseOverlay>()) {
+    : _graphics(graphics), _world(world), _input(input), _overlay(std::make_unique<PauseOverlay>()) {
     SDL_Window* window = _graphics.Window();
     SetIcon(window, iconPng);
     if (restore)
@@ -125,7 +127,8 @@ void DesktopWindow::SetFullscreen(bool on) {
     if (on == _fullscreen) return;
     if (on) NoteWindowedGeometry();  // what to come back to, and to keep
     if (SDL_SetWindowFullscreen(_graphics.Window(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        Log::Warning(std::string("Window: cannot ") + (on ? "go fullscreen" : "leave fullscreen") + ": " + SDL_GetError());
+        Log::Warning(std::string("Window: cannot ") + (on ? "go fullscreen" : "leave fullscreen") + ": " +
+                     SDL_GetError());
         return;
     }
     _fullscreen = on;
@@ -206,7 +209,8 @@ bool DesktopWindow::OnPauseScreen(const SDL_Event& e) {
     const glm::vec4 band = BandInWindowUnits();
     // Window units inside the band to screen pixels, y up.
     auto at = [&](int x, int y) {
-        return glm::vec2(x * screen.x / std::max(band.z, 1.0f), (band.w - y) * screen.y / std::max(band.w, 1.0f));
+        return glm::vec2(x * screen.x / std::max(band.z, 1.0f),
+                         (band.w - y) * screen.y / std::max(band.w, 1.0f));
     };
     switch (e.type) {
         case SDL_MOUSEMOTION:

@@ -14,7 +14,8 @@ const glm::vec4 kDim{0.02f, 0.02f, 0.05f, 0.62f};
 const glm::vec4 kPanel{0.11f, 0.12f, 0.18f, 0.94f};
 const glm::vec4 kResume{0.99f, 0.78f, 0.20f, 1.0f}, kResumeHover{1.0f, 0.88f, 0.45f, 1.0f};
 const glm::vec4 kQuit{0.30f, 0.32f, 0.42f, 1.0f}, kQuitHover{0.42f, 0.45f, 0.58f, 1.0f};
-const glm::vec4 kDark{0.10f, 0.09f, 0.12f, 1.0f}, kLight{0.96f, 0.96f, 0.98f, 1.0f}, kGrey{0.70f, 0.72f, 0.80f, 1.0f};
+const glm::vec4 kDark{0.10f, 0.09f, 0.12f, 1.0f}, kLight{0.96f, 0.96f, 0.98f, 1.0f},
+    kGrey{0.70f, 0.72f, 0.80f, 1.0f};
 
 float ScaleFor(glm::ivec2 screen) {
     return std::min(static_cast<float>(screen.x) / kReference.x, static_cast<float>(screen.y) / kReference.y);

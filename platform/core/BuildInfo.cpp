@@ -4,8 +4,12 @@
 
 namespace Platform {
 
-const char* BuildInfo::Version() { return PUNCHRUN_VERSION; }
-const char* BuildInfo::Revision() { return PUNCHRUN_REVISION; }
+const char* BuildInfo::Version() {
+    return PUNCHRUN_VERSION;
+}
+const char* BuildInfo::Revision() {
+    return PUNCHRUN_REVISION;
+}
 
 std::string BuildInfo::VersionLine(const std::string& program) {
     return program + " " + Version() + " (revision " + Revision() + ")";

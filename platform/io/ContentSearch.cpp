@@ -22,7 +22,8 @@ std::string Normal(const std::filesystem::path& p) {
 
 std::vector<std::string> ContentSearch::Candidates(const std::string& executableDir) {
     const std::filesystem::path dir = executableDir.empty() ? "." : executableDir;
-    std::vector<std::string> out{Normal(dir / ".." / "share" / "punchrun" / "content"), Normal(dir / "content")};
+    std::vector<std::string> out{Normal(dir / ".." / "share" / "punchrun" / "content"),
+                                 Normal(dir / "content")};
     std::filesystem::path up = dir;
     for (int level = 1; level <= 3; ++level) {
         up /= "..";

@@ -18,9 +18,9 @@ public:
     static std::string ExecutableDirectory();
 
     struct Result {
-        std::string root;                  // the folder chosen; empty when none was found
-        std::vector<std::string> searched; // every place looked at, in order
-        std::string error;                 // a sentence naming every place, when none was found
+        std::string root;                   // the folder chosen; empty when none was found
+        std::vector<std::string> searched;  // every place looked at, in order
+        std::string error;                  // a sentence naming every place, when none was found
     };
     // `overrideDir` (--content-dir) when given: it must be a directory. Else the first candidate
     // that is a directory holding the build list.

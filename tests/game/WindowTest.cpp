@@ -19,8 +19,8 @@
 #include "platform/io/DataDirectory.h"
 #include "platform/io/KeyValueStore.h"
 #include "platform/render/Camera.h"
-#include "platform/render/GraphicsContext.h"
 #include "platform/render/GlDevice.h"
+#include "platform/render/GraphicsContext.h"
 #include "platform/render/RenderSystem.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,7 +64,7 @@ using Step = std::function<std::vector<SDL_Event>(DesktopWindow&)>;
 struct Observation {
     int64_t frame;  // world frames ticked so far
     bool paused;
-    bool held;      // the game's pointer
+    bool held;  // the game's pointer
 };
 
 struct ScriptRun {
@@ -151,10 +151,11 @@ TEST(Window, ClicksOnThePauseScreenAreNotTheGames) {
 
 // A finger held when the focus goes is let go for the game, so it does not hold for ever.
 TEST(Window, APointerHeldWhenTheGamePausesIsReleased) {
-    ScriptRun run = RunScript({{2, Events({Mouse(SDL_MOUSEBUTTONDOWN, {270, 480})})},
-                               {4, Events({Window(SDL_WINDOWEVENT_FOCUS_LOST)})},
-                               {6, Events({Mouse(SDL_MOUSEBUTTONDOWN, {30, 30}), Mouse(SDL_MOUSEBUTTONUP, {30, 30})})}},
-                              9);
+    ScriptRun run =
+        RunScript({{2, Events({Mouse(SDL_MOUSEBUTTONDOWN, {270, 480})})},
+                   {4, Events({Window(SDL_WINDOWEVENT_FOCUS_LOST)})},
+                   {6, Events({Mouse(SDL_MOUSEBUTTONDOWN, {30, 30}), Mouse(SDL_MOUSEBUTTONUP, {30, 30})})}},
+                  9);
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.seen[2].held);
     EXPECT_TRUE(run.seen[3].held);
@@ -214,8 +215,9 @@ TEST(Window, ThePortraitBandSitsBetweenBarsOnWideScreens) {
         DesktopWindow::Band band;
     };
     const Case cases[] = {
-        {540, 960, {0, 0, 540, 960}},      {540, 1170, {0, 0, 540, 1170}}, {1920, 1080, {656, 0, 608, 1080}},
-        {1280, 1024, {352, 0, 576, 1024}}, {1000, 1000, {218, 0, 563, 1000}}, {2560, 1440, {875, 0, 810, 1440}},
+        {540, 960, {0, 0, 540, 960}},      {540, 1170, {0, 0, 540, 1170}},
+        {1920, 1080, {656, 0, 608, 1080}}, {1280, 1024, {352, 0, 576, 1024}},
+        {1000, 1000, {218, 0, 563, 1000}}, {2560, 1440, {875, 0, 810, 1440}},
     };
     for (const Case& c : cases) {
         const DesktopWindow::Band b = DesktopWindow::BandIn(c.w, c.h);
@@ -268,7 +270,8 @@ TEST(Window, AWideWindowDrawsTheBandBetweenBlackBarsAndThePauseScreenInIt) {
         window.Pause(DesktopWindow::PauseReason::Key);
         PixelImage paused = draw();
         const ScreenRect resume = window.Overlay().ButtonRect(PauseOverlay::Button::Resume, {225, 400});
-        const int x = band.x + static_cast<int>(resume.Center().x), y = 400 - static_cast<int>(resume.Center().y);
+        const int x = band.x + static_cast<int>(resume.Center().x),
+                  y = 400 - static_cast<int>(resume.Center().y);
         const auto button = rgb(paused, x, y - static_cast<int>(resume.Size().y * 0.4f));
         EXPECT_GT(button[0], 200);  // the yellow Resume button, at the rectangle clicks are tested in
         EXPECT_GT(button[1], 150);
@@ -281,7 +284,8 @@ TEST(Window, AWideWindowDrawsTheBandBetweenBlackBarsAndThePauseScreenInIt) {
         window.Remember();
         auto kept = DesktopWindow::Remembered();
         ASSERT_TRUE(kept);
-        EXPECT_EQ((std::vector<int>{kept->width, kept->height, kept->fullscreen}), (std::vector<int>{800, 400, 0}));
+        EXPECT_EQ((std::vector<int>{kept->width, kept->height, kept->fullscreen}),
+                  (std::vector<int>{800, 400, 0}));
     }
     graphics.reset();
     DataDirectory::Reset();
@@ -295,7 +299,9 @@ TEST(Window, GeometryIsKeptAndOnlyUsableSizesComeBack) {
         int x, y, w, h, fullscreen;
         bool usable;
     };
-    const Case cases[] = {{100, 50, 600, 1000, 0, true}, {-20, 10, 540, 960, 1, true}, {0, 0, 20, 960, 0, false},
+    const Case cases[] = {{100, 50, 600, 1000, 0, true},
+                          {-20, 10, 540, 960, 1, true},
+                          {0, 0, 20, 960, 0, false},
                           {0, 0, 540, 100000, 0, false}};
     for (const Case& c : cases) {
         Prefs::SetInt("WindowX", c.x);

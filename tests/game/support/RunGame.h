@@ -10,7 +10,7 @@ namespace GameTests {
 struct GameRun {
     bool exited = false;  // ended by exit(), not by a signal
     int code = -1;
-    std::string out;      // stdout and stderr together
+    std::string out;  // stdout and stderr together
 };
 
 // `prefix` goes before the program (a `cd DIR && `, or VAR=value assignments).

@@ -22,9 +22,17 @@ TEST(ContentSearch, PrefersTheInstalledPlaceThenBesideTheBinaryThenTheTreeAbove)
         std::string expected;  // "" when none is found
     };
     const Case cases[] = {
-        {"installed", {"usr/share/punchrun/content", "usr/games/content"}, {}, "usr/games", "usr/share/punchrun/content"},
+        {"installed",
+         {"usr/share/punchrun/content", "usr/games/content"},
+         {},
+         "usr/games",
+         "usr/share/punchrun/content"},
         {"beside the binary", {"opt/game/content", "opt/content"}, {}, "opt/game", "opt/game/content"},
-        {"build tree in the source tree", {"src/content"}, {"src/build/game/content"}, "src/build/game", "src/content"},
+        {"build tree in the source tree",
+         {"src/content"},
+         {"src/build/game/content"},
+         "src/build/game",
+         "src/content"},
         {"too far up", {"a/content"}, {}, "a/b/c/d/e", ""},
         {"none", {}, {"x/content"}, "x", ""},
     };

@@ -51,13 +51,30 @@ TEST(DataDirectory, MovesAnOldSaveOnceWithoutReplacingANewerOne) {
     };
     const Case cases[] = {
         {"into an empty place", kOldSave, {}, DataDirectory::MoveResult::Moved, kOldSave, {}, 1, 0},
-        {"beside other files", kOldSave, {{"lock", ""}}, DataDirectory::MoveResult::Moved,
-         {{"Player.json", "{\"level\":7}"}, {"prefs.db", "db"}, {"prefs.db-wal", "wal"}, {"lock", ""}}, {}, 1, 0},
-        {"over a newer save", kOldSave, {{"Player.json", "{\"level\":9}"}}, DataDirectory::MoveResult::Moved,
+        {"beside other files",
+         kOldSave,
+         {{"lock", ""}},
+         DataDirectory::MoveResult::Moved,
+         {{"Player.json", "{\"level\":7}"}, {"prefs.db", "db"}, {"prefs.db-wal", "wal"}, {"lock", ""}},
+         {},
+         1,
+         0},
+        {"over a newer save",
+         kOldSave,
+         {{"Player.json", "{\"level\":9}"}},
+         DataDirectory::MoveResult::Moved,
          {{"Player.json", "{\"level\":9}"}, {"prefs.db", "db"}, {"prefs.db-wal", "wal"}},
-         {{"Player.json", "{\"level\":7}"}}, 1, 1},
-        {"an empty old folder", {}, {{"Player.json", "{}"}}, DataDirectory::MoveResult::NothingToMove,
-         {{"Player.json", "{}"}}, {}, 0, 0},
+         {{"Player.json", "{\"level\":7}"}},
+         1,
+         1},
+        {"an empty old folder",
+         {},
+         {{"Player.json", "{}"}},
+         DataDirectory::MoveResult::NothingToMove,
+         {{"Player.json", "{}"}},
+         {},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +92,8 @@ TEST(DataDirectory, MovesAnOldSaveOnceWithoutReplacingANewerOne) {
         // A second start finds nothing more to do and says nothing more.
         LogCapture again;
         if (c.oldAfter.empty()) {
-            EXPECT_EQ(DataDirectory::MoveOldSave(from.string(), to.string()), DataDirectory::MoveResult::NothingToMove);
+            EXPECT_EQ(DataDirectory::MoveOldSave(from.string(), to.string()),
+                      DataDirectory::MoveResult::NothingToMove);
             EXPECT_TRUE(again.Lines().empty());
         }
     }
@@ -87,7 +105,8 @@ TEST(DataDirectory, AFailedMovePutsBackWhatWentOverAndKeepsTheOldPlace) {
         TestSupport::TempDir dir;
         const fs::path to = dir.Path() / "punchrun", from = DataDirectory::OldPlaceIn(to.string());
         Write(from, kOldSave);
-        DataDirectory::SetMoveFaultForTests([&](std::string_view entry) { return entry == failing ? EXDEV : 0; });
+        DataDirectory::SetMoveFaultForTests(
+            [&](std::string_view entry) { return entry == failing ? EXDEV : 0; });
         LogCapture log;
         EXPECT_EQ(DataDirectory::MoveOldSave(from.string(), to.string()), DataDirectory::MoveResult::Failed);
         DataDirectory::SetMoveFaultForTests(nullptr);
@@ -123,8 +142,10 @@ TEST(DataDirectory, DefaultIsTheXdgDataHomeWithTheOldSaveMovedIn) {
     LogCapture log;
     const std::string path = DataDirectory::Get();
     DataDirectory::Reset();
-    if (before) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (before)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(fs::path(path), dir.Path() / "punchrun");
     EXPECT_EQ(Read(path), kOldSave);
     EXPECT_EQ(Count(log, LogLevel::Info), 1);
