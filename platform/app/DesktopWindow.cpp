@@ -93,8 +93,10 @@ DesktopWindow::DesktopWindow(GraphicsContext& graphics, World& world, InputSyste
     SetIcon(window, iconPng);
     if (restore)
         if (auto g = Remembered()) {
-            if (g->x != SDL_WINDOWPOS_CENTERED && OnSomeDisplay(g->x, g->y, g->width, g->height))
+            if (g->x != SDL_WINDOWPOS_CENTERED && OnSomeDisplay(g->x, g->y, g->width, g->height)) {
                 SDL_SetWindowPosition(window, g->x, g->y);
+                _placeAgain = glm::ivec2(g->x, g->y);
+            }
             if (g->fullscreen) SetFullscreen(true);
         }
     NoteWindowedGeometry();
@@ -112,6 +114,11 @@ void DesktopWindow::NoteWindowedGeometry() {
     SDL_Window* window = _graphics.Window();
     SDL_GetWindowPosition(window, &_windowed.x, &_windowed.y);
     SDL_GetWindowSize(window, &_windowed.width, &_windowed.height);
+    // Until the window manager has framed it, the window is where it was asked to be.
+    if (_placeAgain) {
+        _windowed.x = _placeAgain->x;
+        _windowed.y = _placeAgain->y;
+    }
 }
 
 void DesktopWindow::Remember() {
@@ -264,6 +271,15 @@ bool DesktopWindow::HandleEvent(SDL_Event& e) {
                 NoteWindowedGeometry();
                 return true;
             case SDL_WINDOWEVENT_MOVED:
+                // A window manager that frames the window after it was placed moves it by the
+                // frame's size: put it back once, now that SDL knows the frame.
+                if (_placeAgain && !_fullscreen) {
+                    int x = 0, y = 0;
+                    SDL_GetWindowPosition(_graphics.Window(), &x, &y);
+                    if (glm::ivec2(x, y) != *_placeAgain)
+                        SDL_SetWindowPosition(_graphics.Window(), _placeAgain->x, _placeAgain->y);
+                    _placeAgain.reset();
+                }
                 NoteWindowedGeometry();
                 return true;
             default:

@@ -95,6 +95,8 @@ private:
     bool _pointerHeld = false;  // the game's left button, as the game last saw it
     glm::ivec2 _lastPointer{0};
     Geometry _windowed;  // the last windowed geometry, what Remember keeps
+    std::optional<glm::ivec2>
+        _placeAgain;  // the remembered position, until the first move shows where it landed
 };
 
 }  // namespace Platform
