@@ -43,10 +43,15 @@ void StreamUpload(GLenum target, size_t& capacity, const void* data, size_t byte
 
 // What is drawn over the finished image (the UI, debug lines) goes to the screen with blending
 // and without depth; EndScreenOverlay puts the 3D state back.
-// The screen is the game's band of the window: bars beside it stay as the app cleared them.
+// The screen is the game's band of the window: bars beside it stay as the app cleared them (a
+// camera's clear would fill them too, so a band with bars is scissored).
 void BindScreen(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(Screen::OriginX(), Screen::OriginY(), size.x, size.y);
+    if (Screen::OriginX() == 0 && Screen::OriginY() == 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     glScissor(Screen::OriginX(), Screen::OriginY(), size.x, size.y);
     glEnable(GL_SCISSOR_TEST);
 }
