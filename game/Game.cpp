@@ -68,6 +68,7 @@ bool ContentIsPlayable() {
 }  // namespace
 
 std::optional<int> ChooseContentFolder(const Platform::AppOptions& o) {
+    if (o.exportAnalytics) return std::nullopt;  // reads the data directory alone
     auto found = Platform::ContentSearch::Find(o.contentDir, Platform::ContentSearch::ExecutableDirectory());
     if (found.root.empty()) {
         std::fprintf(stderr, "punchrun: %s\n", found.error.c_str());

@@ -1,6 +1,7 @@
 // What a player sees from the binary before any window: the version line and where content is.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -36,6 +37,31 @@ TEST(VersionAndContent, ContentDirIsUsedOrNamedWhenItIsNotThere) {
     EXPECT_NE(missing.out.find("--content-dir " + (dir / "nowhere") + ": no such directory"),
               std::string::npos)
         << missing.out;
+}
+
+// The binary on its own, as installed under a prefix: it takes <prefix>/share/punchrun/content
+// from wherever it is started, and without it names every place it looked.
+TEST(VersionAndContent, ACopiedBinaryFindsTheInstalledContentOrNamesEveryPlace) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir prefix;
+    fs::create_directories(prefix.Path() / "bin");
+    const std::string binary = prefix / "bin/punchrun";
+    fs::copy_file(PUNCHRUN_BINARY, binary);
+    const std::string elsewhere = "cd '" + (prefix / "bin") + "' && ";
+
+    GameRun none =
+        RunGame("--no-render --frames 1 --data-dir '" + (prefix / "data") + "'", elsewhere, binary);
+    EXPECT_EQ(none.code, 1) << none.out;
+    for (const std::string& place :
+         {prefix / "share/punchrun/content", prefix / "bin/content", prefix / "content"})
+        EXPECT_NE(none.out.find(place), std::string::npos) << place << "\n" << none.out;
+
+    fs::create_directories(prefix.Path() / "share" / "punchrun");
+    fs::create_directory_symlink(fs::path(TestSupport::SourceRoot()) / "content",
+                                 prefix.Path() / "share/punchrun/content");
+    GameRun installed =
+        RunGame("--no-render --frames 30 --data-dir '" + (prefix / "data") + "'", elsewhere, binary);
+    EXPECT_EQ(installed.code, 0) << installed.out;
 }
 
 }  // namespace
