@@ -26,8 +26,9 @@ for lib in libsdl2 libepoxy0 libbullet libsqlite3 libstdc++6 libc6 libgl1; do
 done
 
 id=com.punchrun.Punchrun
-for f in usr/bin/punchrun usr/share/punchrun/content/scenes.json usr/share/applications/$id.desktop \
-         usr/share/metainfo/$id.metainfo.xml usr/share/man/man6/punchrun.6; do
+for f in usr/games/punchrun usr/share/punchrun/content/scenes.json usr/share/applications/$id.desktop \
+         usr/share/metainfo/$id.metainfo.xml usr/share/man/man6/punchrun.6.gz \
+         usr/share/doc/punchrun/copyright usr/share/doc/punchrun/changelog.gz; do
   [ -e "$root/$f" ] || fail "/$f is not in the package"
 done
 for size in 16 24 32 48 64 128 256 512; do
@@ -37,13 +38,13 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/usr/share/applications/$id.desktop"; fi
 if command -v appstreamcli >/dev/null; then appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null; fi
-grep -q "$version" "$root/usr/share/man/man6/punchrun.6" || fail "the man page does not name version $version"
+zgrep -q "$version" "$root/usr/share/man/man6/punchrun.6.gz" || fail "the man page does not name version $version"
 
 # From a folder with nothing of the game in it, with a home of its own.
 away="$scratch/elsewhere"
 mkdir -p "$away/home"
 cd "$away"
-game="$root/usr/bin/punchrun"
+game="$root/usr/games/punchrun"
 out="$(HOME="$away/home" XDG_DATA_HOME="$away/home/.local/share" "$game" --version)"
 grep -q "^punchrun $version (revision " <<<"$out" || fail "--version says '$out'"
 if ! out="$(HOME="$away/home" XDG_DATA_HOME="$away/home/.local/share" SDL_VIDEODRIVER=offscreen \
