@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -31,10 +32,21 @@ void Create(const std::string& path) {
 
 // The platform's per-user directory for the game, with the game's name once (SDL with an empty
 // organisation gives "$XDG_DATA_HOME/punchrun/"), an old save moved in first.
+std::string PreferencePath() {
+    // SDL takes XDG_DATA_HOME as it is, but the XDG rules ignore one that is not an absolute path
+    // (an empty one would put the save in "/punchrun").
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] != '/' && home && home[0] == '/') return Files::Join(home, ".local/share/punchrun");
+    char* pref = SDL_GetPrefPath("", "punchrun");
+    if (!pref) return {};
+    std::string path = WithoutTrailingSeparators(pref);
+    SDL_free(pref);
+    return path;
+}
+
 std::string DefaultPath() {
-    if (char* pref = SDL_GetPrefPath("", "punchrun")) {
-        std::string path = WithoutTrailingSeparators(pref);
-        SDL_free(pref);
+    if (std::string path = PreferencePath(); !path.empty()) {
         const std::string old = DataDirectory::OldPlaceIn(path);
         if (DataDirectory::MoveOldSave(old, path) == DataDirectory::MoveResult::Failed) return old;
         return path;

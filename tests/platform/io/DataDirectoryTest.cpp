@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/core/Log.h"
 #include "tests/support/TestSupport.h"
@@ -131,24 +132,54 @@ TEST(DataDirectory, ANewPlaceThatIsAFileLeavesTheSaveWhereItIs) {
     EXPECT_EQ(Count(log, LogLevel::Error), 1);
 }
 
-// The default place has the game's name once, under XDG_DATA_HOME, and takes the old save in.
+// The default place has the game's name once, under XDG_DATA_HOME when that is an absolute path
+// (else under ~/.local/share), and takes the old save in.
 TEST(DataDirectory, DefaultIsTheXdgDataHomeWithTheOldSaveMovedIn) {
-    TestSupport::TempDir dir;
-    const char* before = std::getenv("XDG_DATA_HOME");
-    const std::string saved = before ? before : "";
-    setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
-    Write(dir.Path() / "punchrun" / "punchrun", kOldSave);
-    DataDirectory::Reset();
-    LogCapture log;
-    const std::string path = DataDirectory::Get();
-    DataDirectory::Reset();
-    if (before)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(fs::path(path), dir.Path() / "punchrun");
-    EXPECT_EQ(Read(path), kOldSave);
-    EXPECT_EQ(Count(log, LogLevel::Info), 1);
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg;  // relative to the case's folder when absolute; nullopt: unset
+        const char* expected;            // relative to the case's folder
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME set", "/xdg", "xdg/punchrun"},
+        {"XDG_DATA_HOME unset", std::nullopt, "home/.local/share/punchrun"},
+        {"XDG_DATA_HOME empty", "", "home/.local/share/punchrun"},
+        {"XDG_DATA_HOME relative", "xdg", "home/.local/share/punchrun"},
+    };
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    const auto xdgBefore = saved("XDG_DATA_HOME"), homeBefore = saved("HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        setenv("HOME", (dir / "home").c_str(), 1);
+        if (!c.xdg)
+            unsetenv("XDG_DATA_HOME");
+        else if (!c.xdg->empty() && c.xdg->front() == '/')
+            setenv("XDG_DATA_HOME", (dir.Path().string() + *c.xdg).c_str(), 1);
+        else
+            setenv("XDG_DATA_HOME", c.xdg->c_str(), 1);
+        const fs::path expected = dir.Path() / c.expected;
+        Write(expected / "punchrun", kOldSave);
+        DataDirectory::Reset();
+        LogCapture log;
+        const std::string path = DataDirectory::Get();
+        DataDirectory::Reset();
+        EXPECT_EQ(fs::path(path), expected);
+        EXPECT_EQ(Read(path), kOldSave);
+        EXPECT_FALSE(fs::exists(expected / "punchrun"));
+        EXPECT_EQ(Count(log, LogLevel::Info), 1);
+    }
+    restore("XDG_DATA_HOME", xdgBefore);
+    restore("HOME", homeBefore);
 }
 
 }  // namespace
