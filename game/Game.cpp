@@ -12,6 +12,7 @@
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
+#include "platform/io/ContentSearch.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/DataDirectoryLock.h"
 #include "platform/io/Files.h"
@@ -74,6 +75,17 @@ bool ContentIsPlayable() {
 }
 
 }  // namespace
+
+std::optional<int> ChooseContentFolder(const Platform::AppOptions& o) {
+    if (o.exportAnalytics) return std::nullopt;  // reads the data directory alone
+    auto found = Platform::ContentSearch::Find(o.contentDir, Platform::ContentSearch::ExecutableDirectory());
+    if (found.root.empty()) {
+        std::fprintf(stderr, "punchrun: %s\n", found.error.c_str());
+        return o.contentDir.empty() ? 1 : 2;
+    }
+    Platform::Resources::SetContentRoot(found.root);
+    return std::nullopt;
+}
 
 std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
     if (o.exportAnalytics) {

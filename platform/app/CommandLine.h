@@ -8,7 +8,8 @@
 namespace Platform {
 
 struct AppOptions {
-    std::string dataDir;         // empty: SDL's per-user pref path
+    std::string dataDir;         // empty: the per-user data directory
+    std::string contentDir;      // empty: looked for beside the binary (see ContentSearch)
     bool headless = false;       // SDL's offscreen driver: real GL, no visible window
     bool noRender = false;       // no GL at all: a null device for fast simulation
     bool gles = false;           // OpenGL ES 3.0 instead of OpenGL 3.3 core
@@ -33,6 +34,7 @@ struct AppOptions {
     int height = 960;
     // "auto" (from the GPU the driver reports), "low" or "high": multisampling and shadow detail.
     std::string quality = "auto";
+    bool sizeGiven = false;  // --width or --height was given: a remembered window size does not apply
 };
 
 struct ParseResult {

@@ -207,7 +207,7 @@ TEST(DataDirectory, DefaultsToSdlPrefPathAndCreatesIt) {
     setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
     Platform::DataDirectory::Reset();
     const std::string dir = Platform::DataDirectory::Get();
-    EXPECT_EQ(dir, home / "punchrun/punchrun");  // SDL: <XDG_DATA_HOME>/<org>/<app>
+    EXPECT_EQ(dir, home / "punchrun");  // the game's name once: <XDG_DATA_HOME>/punchrun
     EXPECT_TRUE(Platform::Files::DirectoryExists(dir));
     Platform::DataDirectory::Set(home / "custom/nested//");
     EXPECT_EQ(Platform::DataDirectory::Get(), home / "custom/nested");
