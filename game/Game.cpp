@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/Autoplayer.h"
+#include "game/LevelLayout.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/app/PhysicsDebugOverlay.h"
@@ -74,7 +75,7 @@ std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
     if (o.validateContent) {
         RegisterAllComponents();
         const std::string root = Platform::Resources::ContentRoot();
-        auto errors = Platform::ValidateContent(root);
+        auto errors = Platform::ValidateContent(root, CheckLevelLayout);
         for (const auto& line : Platform::ErrorTexts(errors)) std::cout << line << "\n";
         if (errors.empty()) std::cout << "content: no errors in " << root << "\n";
         return errors.empty() ? 0 : 1;

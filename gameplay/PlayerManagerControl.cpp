@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "gameplay/CameraManager.h"
+#include "gameplay/FinalReach.h"
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
@@ -167,7 +168,7 @@ void PlayerManager::FinalRelease() {
     // No lower bound here: a forced punch without a stretch returns its short piece not at all,
     // and ends by the tube's own shortening.
     speedLevel = a / 10.0f;
-    boostLevel = std::max(a / 200.0f, 0.02f);
+    boostLevel = FinalReach::Boost(a);
     // Here the boost is a share of the arm path, not a distance.
     stretchLevel = static_cast<float>(rightSP->Percent() + static_cast<double>(boostLevel));
 
