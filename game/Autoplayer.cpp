@@ -19,6 +19,7 @@
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/spline/SplinePath.h"
+#include "platform/spline/SplinePositioner.h"
 #include "platform/spline/SplineProjector.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -205,6 +206,12 @@ bool CallsMethod(const Platform::Button& button, const char* method) {
 }  // namespace
 
 Autoplayer::Autoplayer(Platform::World& world) : Autoplayer(world, Tuning{}) {}
+
+std::optional<Autoplayer::FinalPolicy> Autoplayer::FinalPolicyNamed(const std::string& name) {
+    if (name == "best") return FinalPolicy::Best;
+    if (name == "none") return FinalPolicy::None;
+    return std::nullopt;
+}
 
 Autoplayer::Autoplayer(Platform::World& world, Tuning tuning) : _world(world), _tuning(tuning) {}
 
@@ -435,9 +442,20 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
 }
 
 void Autoplayer::DecideHitting(LevelManager& level, PlayerManager& player) {
-    // The last punch's reach grows with the stretch, and the game throws it by itself at the
-    // last-stretch mark: press as soon as a press is taken and keep holding.
+    if (_tuning.finalPolicy == FinalPolicy::None) {
+        // Hands off: the game throws the last punch by itself at the last-stretch mark.
+        if (_down) return Lift("final: hands off");
+        _intent = "final punch (no press)";
+        return;
+    }
+    // The last punch reaches further the longer the stretch, but the game throws it by itself
+    // from the last-stretch mark, and from there it reaches only as far as a bare punch: press as
+    // soon as a press is taken and lift on the last frame the character is short of the mark.
     if (player.stretch) {
+        if (ReachesTheMarkSoon(level, player)) {
+            Lift("final release");
+            return;
+        }
         Hold("final stretch");
         return;
     }
@@ -464,23 +482,40 @@ void Autoplayer::DecideWin(LevelManager& level) {
     const double now = _world.Time().unscaledTime;
     if (_winSeenAt < 0.0) {
         _winSeenAt = now;
-        // One line per level won, so that a run shows how long each level took to play.
-        char buffer[160];
-        std::snprintf(buffer, sizeof buffer, "autoplay: level '%s' won after %.1f s simulated, %d punches",
-                      _world.ActiveScene().name.c_str(), _world.Time().time - _levelSince,
-                      _stats.punches - _punchesAtLevelStart);
-        Platform::Log::Info(buffer);
+        _wonAfter = _world.Time().time - _levelSince;
+        _punchesToWin = _stats.punches - _punchesAtLevelStart;
+        _winLineSaid = false;
     }
     // Watch the coins fly into the counter before moving on.
     if (level.coinTOUI || now - _winSeenAt < _tuning.winPause) {
         _intent = "counting coins";
         return;
     }
+    if (!_winLineSaid) {
+        // One line per level won, once its coins are counted: how long the walk took, and what
+        // the final punch made of it.
+        _winLineSaid = true;
+        char buffer[200];
+        std::snprintf(buffer, sizeof buffer,
+                      "autoplay: level '%s' won after %.1f s simulated, %d punches, multiplier %d, %d coins",
+                      _world.ActiveScene().name.c_str(), _wonAfter, _punchesToWin, level.multiply, level.score);
+        Platform::Log::Info(buffer);
+    }
     if (!_nextTapped && TapControl("NextLevel")) {
         _nextTapped = true;
         ++_stats.nexts;
         _intent = "tap next";
     }
+}
+
+bool Autoplayer::ReachesTheMarkSoon(LevelManager& level, PlayerManager& player) const {
+    const Platform::SplineFollower* follower = player.playerSplineFollower.TryGet();
+    const Platform::SplinePositioner* mark = level.lastStretch.TryGet();
+    if (!follower || !mark || level.wayLength <= 0.0f) return false;
+    // What the last frame left, the frame this lift lands in, and one frame to spare: a lift in
+    // the frame the mark is reached would be overridden by the thrown punch.
+    const double step = follower->followSpeed * FrameDelta(_world) / level.wayLength;
+    return follower->Percent() + 2.0 * step >= mark->Percent();
 }
 
 bool Autoplayer::TapControl(const char* method) {

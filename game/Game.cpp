@@ -102,7 +102,10 @@ bool StartGame(Platform::AppContext& app) {
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
-        run.autoplayer = std::make_shared<Autoplayer>(app.world);
+        Autoplayer::Tuning tuning;
+        // The command line has already refused any other name.
+        tuning.finalPolicy = Autoplayer::FinalPolicyNamed(app.options.autoplayFinal).value_or(tuning.finalPolicy);
+        run.autoplayer = std::make_shared<Autoplayer>(app.world, tuning);
         app.input.SetPointerSource(run.autoplayer);
     }
     if (app.options.levels) {

@@ -20,6 +20,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
         ->check(CLI::PositiveNumber)
         ->type_name("N");
     app.add_flag("--autoplay", o.autoplay, "A built-in player plays");
+    auto* autoplayFinal =
+        app.add_option("--autoplay-final", o.autoplayFinal,
+                       "What the built-in player does past the finish line: best (a well-timed final "
+                       "stretch) or none (never presses there); implies --autoplay")
+            ->check(CLI::IsMember({"best", "none"}))
+            ->type_name("POLICY");
     app.add_option("--screenshot", o.screenshot, "With --frames N: write frame N as a PNG to FILE, then exit")
         ->type_name("FILE");
     app.add_option("--record", o.record, "Record the pointer's timeline by frame into FILE")->type_name("FILE");
@@ -41,6 +47,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     ParseResult r;
     try {
         app.parse(argc, argv);
+        if (autoplayFinal->count() > 0) o.autoplay = true;
     } catch (const CLI::CallForHelp&) {
         r.exit = true;
         r.exitCode = 0;

@@ -17,6 +17,8 @@ struct AppOptions {
     std::optional<int> levels;
     std::optional<int> level;    // start at level N through the loading scene (saved progress untouched)
     bool autoplay = false;
+    // What the built-in player does past the finish line: "best" or "none" (implies autoplay).
+    std::string autoplayFinal = "best";
     std::string screenshot;
     std::string record;
     std::string replay;
