@@ -6,6 +6,7 @@
 
 #include "game/Autoplayer.h"
 #include "game/LevelLayout.h"
+#include "game/LiveReload.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/app/PhysicsDebugOverlay.h"
@@ -33,6 +34,7 @@ struct RunState {
     int levelsWon = 0;
     Platform::Subscription wins;
     std::shared_ptr<Autoplayer> autoplayer;
+    std::unique_ptr<LiveReload> reload;
 };
 
 RunState& Run() {
@@ -100,11 +102,20 @@ bool StartGame(Platform::AppContext& app) {
     RunState& run = Run();
     run = RunState{};
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
+    if (app.options.watch) {
+        std::string error;
+        run.reload = LiveReload::Start(app.world, error);
+        if (!run.reload) {
+            std::fprintf(stderr, "punchrun: --watch: %s\n", error.c_str());
+            return false;
+        }
+    }
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
         Autoplayer::Tuning tuning;
         // The command line has already refused any other name.
         tuning.finalPolicy = Autoplayer::FinalPolicyNamed(app.options.autoplayFinal).value_or(tuning.finalPolicy);
+        tuning.releaseShift = app.options.autoplayReleaseShift;
         run.autoplayer = std::make_shared<Autoplayer>(app.world, tuning);
         app.input.SetPointerSource(run.autoplayer);
     }
@@ -144,8 +155,13 @@ const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
+const LiveReload* RunningLiveReload() {
+    return Run().reload.get();
+}
+
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
+    if (run.reload) run.reload->AfterFrame();
     if (run.firstScene && !run.firstSceneSeen) {
         if (run.firstScene->Failed()) {
             std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",

@@ -41,7 +41,7 @@ void ErrorOverlay::Show(World& world, const std::string& title, const std::vecto
         canvas.referenceResolution = {1080.0f, 1920.0f};
         Object& panel = world.CreateObject("Panel", &root->GetTransform());
         RectTransform& rect = panel.AddComponent<RectTransform>();
-        rect.anchorMin = {0.0f, 0.45f};
+        rect.anchorMin = {0.0f, 0.6f};
         rect.anchorMax = {1.0f, 1.0f};
         rect.sizeDelta = {-40.0f, -40.0f};
         panel.AddComponent<Image>().color = {0.35f, 0.02f, 0.02f, 0.9f};
@@ -50,7 +50,7 @@ void ErrorOverlay::Show(World& world, const std::string& title, const std::vecto
         text.Stretch();
         text.sizeDelta = {-48.0f, -48.0f};
         Text& t = label.AddComponent<Text>();
-        t.fontSize = 30.0f;
+        t.fontSize = 36.0f;
         t.alignment = TextAnchor::UpperLeft;
         t.richText = false;
         t.color = {1.0f, 0.93f, 0.85f, 1.0f};
@@ -72,7 +72,7 @@ bool ErrorOverlay::Shown(const World& world) {
     return root && root->ActiveSelf();
 }
 
-std::string ErrorOverlay::Text(const World& world) {
+std::string ErrorOverlay::Says(const World& world) {
     const Platform::Text* label = Label(world);
     return Shown(world) && label ? label->text : std::string();
 }

@@ -19,7 +19,7 @@ public:
     static void Hide(World& world);
     // Whether it is up, and what it says (tools and tests).
     static bool Shown(const World& world);
-    static std::string Text(const World& world);
+    static std::string Says(const World& world);
 };
 
 }  // namespace Platform
