@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "game/Autoplayer.h"
+#include "game/LevelFigures.h"
 #include "game/LevelLayout.h"
+#include "game/LevelReport.h"
 #include "game/LiveReload.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
@@ -35,6 +37,7 @@ struct RunState {
     Platform::Subscription wins;
     std::shared_ptr<Autoplayer> autoplayer;
     std::unique_ptr<LiveReload> reload;
+    std::unique_ptr<LevelFigures> figures;
 };
 
 RunState& Run() {
@@ -74,6 +77,7 @@ std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
         if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
         return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
     }
+    if (!o.levelReport.empty()) return RunLevelReport(o);
     if (o.validateContent) {
         RegisterAllComponents();
         const std::string root = Platform::Resources::ContentRoot();
@@ -102,6 +106,7 @@ bool StartGame(Platform::AppContext& app) {
     RunState& run = Run();
     run = RunState{};
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
+    if (!app.options.levelFigures.empty()) run.figures = std::make_unique<LevelFigures>(app.options.levelFigures);
     if (app.options.watch) {
         std::string error;
         run.reload = LiveReload::Start(app.world, error);
@@ -162,6 +167,7 @@ const LiveReload* RunningLiveReload() {
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
     if (run.reload) run.reload->AfterFrame();
+    if (run.figures && !run.figures->AfterFrame(app.world, run.autoplayer.get())) return 1;
     if (run.firstScene && !run.firstSceneSeen) {
         if (run.firstScene->Failed()) {
             std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",

@@ -313,6 +313,10 @@ LevelLayout ReadLevelLayout(const SceneBlueprint& blueprint) {
         }
         layout.items.push_back(std::move(item));
     }
+    // The final punch's fist reaches its furthest stop and touches what its sphere overlaps there.
+    for (auto& item : layout.items)
+        item.beyondFinalReach = item.kind == LayoutKind::FinalEnemy && layout.lastStretch > layout.finish &&
+                                item.along - item.extent - layout.fistRadius > layout.FinalReachEnd();
     return layout;
 }
 
@@ -372,9 +376,7 @@ void CheckLevelLayout(const SceneBlueprint& blueprint, std::vector<ContentError>
             errors.push_back({blueprint.file, item.path, "", "transform.position", message});
             continue;
         }
-        // The final punch's fist reaches its furthest stop and touches what its sphere overlaps there.
-        const float beyond = item.along - item.extent - layout.fistRadius - layout.FinalReachEnd();
-        if (item.kind == LayoutKind::FinalEnemy && beyond > 0.0f)
+        if (item.beyondFinalReach)
             errors.push_back({blueprint.file, item.path, "", "transform.position",
                               "a final enemy " + Units(item.along - layout.MarkAlong()) +
                                   " units past the last-stretch mark is beyond the " + Units(layout.finalReach) +

@@ -33,6 +33,7 @@ struct LayoutItem {
     float offArm = 0.0f;    // distance across the ground to the right arm's path (the fist's)
     float reach = 0.0f;     // how far from the track (or the arm) it may stand and still be reached
     bool reachable = true;
+    bool beyondFinalReach = false;  // a final enemy past the furthest stop of a full final hold
 };
 
 struct LevelLayout {
