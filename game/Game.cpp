@@ -77,7 +77,7 @@ std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
         if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
         return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
     }
-    if (!o.levelReport.empty()) return RunLevelReport(o);
+    if (o.levelReportAsked) return RunLevelReport(o);
     if (o.validateContent) {
         RegisterAllComponents();
         const std::string root = Platform::Resources::ContentRoot();

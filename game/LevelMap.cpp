@@ -163,7 +163,7 @@ MapCanvas DrawLevelMap(const LevelLayout& layout, const std::string& sceneName, 
     for (const auto& item : layout.items) {
         const glm::vec2 at = map(item.position);
         if (item.kind == LayoutKind::Scenery || !onMap(at)) continue;
-        if (item.kind == LayoutKind::CoinShower) canvas.Ring(at, item.reach * sx, 1.5f, {1.0f, 0.95f, 0.45f, 0.6f});
+        if (item.kind == LayoutKind::CoinShower) canvas.EllipseRing(at, {item.reach * sx, item.reach * sz}, 1.5f, {1.0f, 0.95f, 0.45f, 0.7f});
         Marker(canvas, item.kind, at);
         if (!item.reachable || item.beyondFinalReach) {
             canvas.Line(at - glm::vec2(8), at + glm::vec2(8), 3, OutOfReach);

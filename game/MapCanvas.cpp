@@ -48,6 +48,21 @@ void MapCanvas::Ring(glm::vec2 centre, float radius, float width, glm::vec4 colo
         }
 }
 
+void MapCanvas::EllipseRing(glm::vec2 centre, glm::vec2 radii, float width, glm::vec4 color) {
+    radii = glm::max(radii, glm::vec2(1.0f));
+    const glm::vec2 outer = radii + glm::vec2(width);
+    for (int y = static_cast<int>(centre.y - outer.y - 1); y <= static_cast<int>(centre.y + outer.y + 1); ++y)
+        for (int x = static_cast<int>(centre.x - outer.x - 1); x <= static_cast<int>(centre.x + outer.x + 1); ++x) {
+            const glm::vec2 q = (glm::vec2(x + 0.5f, y + 0.5f) - centre) / radii;
+            const float e = glm::length(q);
+            // Distance from the outline in pixels, near enough for a thin ring: the radius that
+            // way times how far off the unit circle the point is.
+            const float r = e > 0.0f ? glm::length(q / e * radii) : radii.x;
+            const float d = std::abs(e - 1.0f) * r;
+            Blend(x, y, color, std::clamp(width * 0.5f - d + 0.5f, 0.0f, 1.0f));
+        }
+}
+
 void MapCanvas::Line(glm::vec2 a, glm::vec2 b, float width, glm::vec4 color) {
     const float half = width * 0.5f;
     const glm::vec2 lo = glm::min(a, b) - glm::vec2(half + 1.0f), hi = glm::max(a, b) + glm::vec2(half + 1.0f);

@@ -23,6 +23,8 @@ public:
     void FillRect(glm::vec2 min, glm::vec2 max, glm::vec4 color);
     void FillCircle(glm::vec2 centre, float radius, glm::vec4 color);
     void Ring(glm::vec2 centre, float radius, float width, glm::vec4 color);
+    // A ring `width` pixels wide whose radius is `radii.x` across and `radii.y` up and down.
+    void EllipseRing(glm::vec2 centre, glm::vec2 radii, float width, glm::vec4 color);
     void Line(glm::vec2 a, glm::vec2 b, float width, glm::vec4 color);
     // Text with its baseline's left end at `at`, `size` pixels high; returns the width drawn.
     float Text(const Platform::Font& font, glm::vec2 at, float size, const std::string& text, glm::vec4 color);

@@ -43,7 +43,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     app.add_flag("--watch", o.watch,
                  "Development: watch content/ and rebuild the running scene when a file it uses changes; "
                  "a broken edit keeps the old one and lists its errors on screen");
-    app.add_option("--level-report", o.levelReport,
+    auto* levelReport = app.add_option("--level-report", o.levelReport,
                    "Play level N (or all) with the built-in player in several ways, print a table and write "
                    "a top-down map level-<scene>.png of each")
         ->type_name("N|all");
@@ -66,6 +66,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     try {
         app.parse(argc, argv);
         if (autoplayFinal->count() > 0) o.autoplay = true;
+        o.levelReportAsked = levelReport->count() > 0;
     } catch (const CLI::CallForHelp&) {
         r.exit = true;
         r.exitCode = 0;

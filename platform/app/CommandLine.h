@@ -33,6 +33,7 @@ struct AppOptions {
     bool watch = false;
     // "N" or "all": play, tabulate and map levels with the built-in player (see game/LevelReport.h).
     std::string levelReport;
+    bool levelReportAsked = false;  // given, even with an empty value (which is refused)
     std::string reportDir;
     int autoplayReleaseShift = 0;  // frames off the built-in player's chosen release
     std::string levelFigures;      // where the figures of the first level played go (JSON)

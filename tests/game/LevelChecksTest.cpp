@@ -2,6 +2,10 @@
 // the shipped prefabs) gets one mistake at a time, and each mistake must give exactly its one
 // message, naming the file, the object and the field.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -163,6 +167,42 @@ TEST(LevelChecks, TheFinalReachFollowsTheHoldTheLevelAllows) {
         const auto errors = Check(scene);
         EXPECT_EQ(errors.empty(), c.inReach) << (errors.empty() ? "" : errors.front());
     }
+}
+
+// The binary runs the checks in --validate-content on the shipped content: a copy of it with one
+// final enemy moved to the very end of Level01's track fails with that enemy's one message.
+TEST(LevelChecksBinary, ValidateContentReportsAFinalEnemyOutOfReach) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    fs::copy(fs::path(TestSupport::SourceRoot()) / "content", dir.Path() / "content", fs::copy_options::recursive);
+    const std::string file = (dir.Path() / "content" / "scenes" / "Level01.json").string();
+    json scene = json::parse(TestSupport::ReadFile(file));
+    const json end = scene["objects"][0]["overrides"]["SplinePath"]["points"].back()["position"];
+    bool moved = false;
+    for (auto& o : scene["objects"])
+        if (o.value("name", "") == "FinalEnemy5") {
+            o["transform"]["position"] = end;
+            moved = true;
+        }
+    ASSERT_TRUE(moved) << "Level01 has no FinalEnemy5";
+    TestSupport::WriteFile(file, scene.dump(1));
+
+    auto run = [&] {
+        std::string out;
+        const std::string cmd = "cd '" + dir.Path().string() + "' && '" + PUNCHRUN_BINARY + "' --validate-content 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = p ? pclose(p) : -1;
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out);
+    };
+    const auto [code, out] = run();
+    EXPECT_EQ(code, 1) << out;
+    const std::string prefix = "scenes/Level01.json: FinalEnemy5.transform.position: a final enemy ";
+    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+    EXPECT_NE(out.find(" units a full final hold reaches: no punch can fell it\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "more than the one error:\n" << out;
 }
 
 }  // namespace
