@@ -76,6 +76,9 @@ bool LevelFigures::AfterFrame(Platform::World& world, const Autoplayer* player) 
     if (level->levelState == State::Playing && _playingAt < 0.0) _playingAt = now;
     if ((level->levelState == State::Hitting || level->levelState == State::Finished) && _finishAt < 0.0)
         _finishAt = now;
+    // What was taken: the counter and the coins still flying into it, before the bonus is added.
+    if (level->levelState == State::Finished && level->once1 && _takenBeforeBonus < 0)
+        _takenBeforeBonus = level->score + level->count;
     // Counted: the bonus is added (once1 cleared) and no coin is still on its way.
     if (level->levelState != State::Finished || level->once1 || level->count != 0 || level->coinTOUI) return true;
     _figures.won = true;
@@ -86,7 +89,8 @@ bool LevelFigures::AfterFrame(Platform::World& world, const Autoplayer* player) 
     }
     _figures.multiplier = level->multiply;
     _figures.coins = level->score;
-    _figures.coinsTaken = level->multiply > 0 ? level->score / level->multiply : level->score;
+    _figures.coinsTaken = _takenBeforeBonus >= 0 ? _takenBeforeBonus
+                                                 : (level->multiply > 0 ? level->score / level->multiply : level->score);
     _written = true;
     std::string error;
     if (!Platform::Files::ReplaceAtomically(_file, _figures.ToJson(), &error)) {

@@ -42,6 +42,7 @@ private:
     LevelRunFigures _figures;
     double _playingAt = -1.0, _finishAt = -1.0;
     int _punchesBefore = 0, _bumpsBefore = 0;
+    int _takenBeforeBonus = -1;
     bool _written = false;
 };
 
