@@ -66,6 +66,11 @@ public:
         // Seconds of walk short of the last-stretch mark at which the best final play lifts,
         // besides the frame it needs: 0 is the well-timed release; more plays a hasty one.
         float finalLiftLead = 0.0f;
+        // Frames off its chosen release in play, to see how exact a level asks the player to be:
+        // negative lifts that many frames before the frame whose punch it would throw (the
+        // punch's reach forecast by its growth over the last frame), positive holds that many
+        // frames past it, whatever the body then runs into.
+        int releaseShift = 0;
     };
 
     explicit Autoplayer(Platform::World& world);
@@ -79,6 +84,7 @@ public:
         int punches = 0;  // lifts that threw a punch in play
         int nexts = 0;    // taps on the win screen's control
         int tutorialPresses = 0;
+        int bumps = 0;  // times the body ran into something
     };
     const Stats& GetStats() const { return _stats; }
 
@@ -164,6 +170,10 @@ private:
     double _wonAfter = 0.0;
     int _punchesToWin = 0;
     bool _winLineSaid = false;
+    // The release shift's state: the last frame's predicted reach, and frames still to hold late.
+    double _lastFurthest = -1.0;
+    int _lateFrames = -1;
+    bool _wasBumped = false;
     bool _stuckReported = false;
     std::string _stuck;
 };

@@ -7,6 +7,10 @@
 #include <set>
 
 #include "game/Autoplayer.h"
+#include "game/LevelFigures.h"
+#include "game/LevelLayout.h"
+#include "game/LevelReport.h"
+#include "game/LiveReload.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/app/PhysicsDebugOverlay.h"
@@ -42,6 +46,8 @@ struct RunState {
     Platform::Subscription loadFailures;
     std::string loadFailure;  // the first level load that failed ends the run
     std::shared_ptr<Autoplayer> autoplayer;
+    std::unique_ptr<LiveReload> reload;
+    std::unique_ptr<LevelFigures> figures;
 };
 
 RunState& Run() {
@@ -92,10 +98,11 @@ std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
         if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
         return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
     }
+    if (o.levelReportAsked) return RunLevelReport(o);
     if (o.validateContent) {
         RegisterAllComponents();
         const std::string root = Platform::Resources::ContentRoot();
-        auto errors = Platform::ValidateContent(root);
+        auto errors = Platform::ValidateContent(root, CheckLevelLayout);
         for (const auto& line : Platform::ErrorTexts(errors)) std::cout << line << "\n";
         if (errors.empty()) std::cout << "content: no errors in " << root << "\n";
         return errors.empty() ? 0 : 1;
@@ -126,11 +133,21 @@ bool StartGame(Platform::AppContext& app) {
     run = RunState{};
     run.dataLock = std::move(dataLock);
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
+    if (!app.options.levelFigures.empty()) run.figures = std::make_unique<LevelFigures>(app.options.levelFigures);
+    if (app.options.watch) {
+        std::string error;
+        run.reload = LiveReload::Start(app.world, error);
+        if (!run.reload) {
+            std::fprintf(stderr, "punchrun: --watch: %s\n", error.c_str());
+            return false;
+        }
+    }
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
         Autoplayer::Tuning tuning;
         // The command line has already refused any other name.
         tuning.finalPolicy = Autoplayer::FinalPolicyNamed(app.options.autoplayFinal).value_or(tuning.finalPolicy);
+        tuning.releaseShift = app.options.autoplayReleaseShift;
         run.autoplayer = std::make_shared<Autoplayer>(app.world, tuning);
         app.input.SetPointerSource(run.autoplayer);
     }
@@ -187,12 +204,18 @@ const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
+const LiveReload* RunningLiveReload() {
+    return Run().reload.get();
+}
+
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
     if (!run.loadFailure.empty()) {
         std::fprintf(stderr, "punchrun: %s\n", run.loadFailure.c_str());
         return 1;
     }
+    if (run.reload) run.reload->AfterFrame();
+    if (run.figures && !run.figures->AfterFrame(app.world, run.autoplayer.get())) return 1;
     if (run.firstScene && !run.firstSceneSeen) {
         if (run.firstScene->Failed()) {
             std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",

@@ -29,4 +29,8 @@ class Autoplayer;
 // The built-in player of the running game (--autoplay), for tools and tests; null without it.
 const Autoplayer* RunningAutoplayer();
 
+class LiveReload;
+// The live reload of the running game (--watch); null without it.
+const LiveReload* RunningLiveReload();
+
 }  // namespace Punchrun

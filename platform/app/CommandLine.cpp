@@ -47,6 +47,24 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
                    "Development: write one line per frame to FILE (frame, active scene, CPU and wall ms, end "
                    "time; resident KB when the scene changes)")
         ->type_name("FILE");
+    app.add_flag("--watch", o.watch,
+                 "Development: watch content/ and rebuild the running scene when a file it uses changes; "
+                 "a broken edit keeps the old one and lists its errors on screen");
+    auto* levelReport = app.add_option("--level-report", o.levelReport,
+                   "Play level N (or all) with the built-in player in several ways, print a table and write "
+                   "a top-down map level-<scene>.png of each")
+        ->type_name("N|all");
+    app.add_option("--report-dir", o.reportDir, "Where --level-report writes its maps (default: the current directory)")
+        ->type_name("DIR");
+    app.add_option("--autoplay-release-shift", o.autoplayReleaseShift,
+                   "Development: the built-in player lifts FRAMES before (negative) or after (positive) the "
+                   "release it would choose in play")
+        ->check(CLI::Range(-60, 60))
+        ->type_name("FRAMES");
+    app.add_option("--level-figures", o.levelFigures,
+                   "Development: write the figures of the first level played (time, punches, bumps, coins) "
+                   "to FILE as JSON")
+        ->type_name("FILE");
     auto* width = app.add_option("--width", o.width, "Window width in pixels (default 540, or as last left)")
                       ->check(CLI::Range(64, 8192));
     auto* height = app.add_option("--height", o.height, "Window height in pixels (default 960, or as last left)")
@@ -61,6 +79,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     try {
         app.parse(argc, argv);
         if (autoplayFinal->count() > 0) o.autoplay = true;
+        o.levelReportAsked = levelReport->count() > 0;
     } catch (const CLI::CallForHelp&) {
         r.exit = true;
         r.exitCode = 0;
