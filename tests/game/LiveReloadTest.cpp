@@ -27,8 +27,7 @@
 #include "template/Game.h"
 #include "tests/support/TestSupport.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The PNG reader's code is compiled once, in the engine (the window icon's loader).
 #include <stb_image.h>
 
 namespace Punchrun {
