@@ -7,11 +7,16 @@
 #include <set>
 
 #include "game/Autoplayer.h"
+#include "game/LevelFigures.h"
+#include "game/LevelLayout.h"
+#include "game/LevelReport.h"
+#include "game/LiveReload.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
+#include "platform/io/ContentSearch.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/DataDirectoryLock.h"
 #include "platform/io/Files.h"
@@ -41,6 +46,8 @@ struct RunState {
     Platform::Subscription loadFailures;
     std::string loadFailure;  // the first level load that failed ends the run
     std::shared_ptr<Autoplayer> autoplayer;
+    std::unique_ptr<LiveReload> reload;
+    std::unique_ptr<LevelFigures> figures;
 };
 
 RunState& Run() {
@@ -75,15 +82,27 @@ bool ContentIsPlayable() {
 
 }  // namespace
 
+std::optional<int> ChooseContentFolder(const Platform::AppOptions& o) {
+    if (o.exportAnalytics) return std::nullopt;  // reads the data directory alone
+    auto found = Platform::ContentSearch::Find(o.contentDir, Platform::ContentSearch::ExecutableDirectory());
+    if (found.root.empty()) {
+        std::fprintf(stderr, "punchrun: %s\n", found.error.c_str());
+        return o.contentDir.empty() ? 1 : 2;
+    }
+    Platform::Resources::SetContentRoot(found.root);
+    return std::nullopt;
+}
+
 std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
     if (o.exportAnalytics) {
         if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
         return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
     }
+    if (o.levelReportAsked) return RunLevelReport(o);
     if (o.validateContent) {
         RegisterAllComponents();
         const std::string root = Platform::Resources::ContentRoot();
-        auto errors = Platform::ValidateContent(root);
+        auto errors = Platform::ValidateContent(root, CheckLevelLayout);
         for (const auto& line : Platform::ErrorTexts(errors)) std::cout << line << "\n";
         if (errors.empty()) std::cout << "content: no errors in " << root << "\n";
         return errors.empty() ? 0 : 1;
@@ -114,9 +133,22 @@ bool StartGame(Platform::AppContext& app) {
     run = RunState{};
     run.dataLock = std::move(dataLock);
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
+    if (!app.options.levelFigures.empty()) run.figures = std::make_unique<LevelFigures>(app.options.levelFigures);
+    if (app.options.watch) {
+        std::string error;
+        run.reload = LiveReload::Start(app.world, error);
+        if (!run.reload) {
+            std::fprintf(stderr, "punchrun: --watch: %s\n", error.c_str());
+            return false;
+        }
+    }
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
-        run.autoplayer = std::make_shared<Autoplayer>(app.world);
+        Autoplayer::Tuning tuning;
+        // The command line has already refused any other name.
+        tuning.finalPolicy = Autoplayer::FinalPolicyNamed(app.options.autoplayFinal).value_or(tuning.finalPolicy);
+        tuning.releaseShift = app.options.autoplayReleaseShift;
+        run.autoplayer = std::make_shared<Autoplayer>(app.world, tuning);
         app.input.SetPointerSource(run.autoplayer);
     }
     // Nothing can go on from a level that did not load: the splash or the win screen would wait
@@ -145,7 +177,13 @@ bool StartGame(Platform::AppContext& app) {
         std::fprintf(stderr, "punchrun: the build list content/scenes.json names no scene to start from\n");
         return false;
     }
+    // The first scene (the splash) is small and the window shows nothing until it is open: it is
+    // prepared right here, opens at the end of the first frame, and is what the first presented
+    // frame shows.
+    const bool finishInFrame = Platform::SceneManager::LoadsFinishInTheirFrame();
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(true);
     run.firstScene = Platform::SceneManager::LoadSceneAsync(app.world, scenes.front().name);
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(finishInFrame);
     if (!run.firstScene) {
         std::fprintf(stderr, "punchrun: cannot load the first scene '%s'\n", scenes.front().name.c_str());
         return false;
@@ -157,8 +195,17 @@ void StopGame() {
     Run() = RunState{};
 }
 
+bool FirstSceneShowing(Platform::AppContext&) {
+    const RunState& run = Run();
+    return !run.firstScene || run.firstScene->IsDone() || run.firstScene->Failed();
+}
+
 const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
+}
+
+const LiveReload* RunningLiveReload() {
+    return Run().reload.get();
 }
 
 std::optional<int> GameDone(Platform::AppContext& app) {
@@ -167,6 +214,8 @@ std::optional<int> GameDone(Platform::AppContext& app) {
         std::fprintf(stderr, "punchrun: %s\n", run.loadFailure.c_str());
         return 1;
     }
+    if (run.reload) run.reload->AfterFrame();
+    if (run.figures && !run.figures->AfterFrame(app.world, run.autoplayer.get())) return 1;
     if (run.firstScene && !run.firstSceneSeen) {
         if (run.firstScene->Failed()) {
             std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",

@@ -159,8 +159,8 @@ bool KeyValueStore::Open(const std::string& path) {
                        "); keeping values in memory for this run");
         }
     } else {
-        Log::Error("KeyValueStore: cannot open " + path + " (" + reason +
-                   (existed ? "; the file is left as it is" : "") + "); keeping values in memory for this run");
+        Log::Error("KeyValueStore: cannot open " + path + " (" + reason + "); keeping values in memory for this run" +
+                   (existed ? "; the file is left as it is" : ""));
     }
     std::string memoryReason;
     if (s.TryOpen(":memory:", false, memoryReason) == SQLITE_OK) {

@@ -12,6 +12,10 @@
 namespace Platform {
 
 std::vector<ContentError> ValidateContent(const std::string& contentRoot) {
+    return ValidateContent(contentRoot, nullptr);
+}
+
+std::vector<ContentError> ValidateContent(const std::string& contentRoot, const SceneMeaningCheck& check) {
     namespace fs = std::filesystem;
     std::vector<ContentError> errors;
     if (!Files::DirectoryExists(contentRoot)) {
@@ -67,6 +71,7 @@ std::vector<ContentError> ValidateContent(const std::string& contentRoot) {
         auto result = ReadScene(s, options);
         for (auto& e : result.errors)
             if (!brokenPrefabs.count(e.file)) sceneErrors.push_back(std::move(e));
+        if (check && result.blueprint) check(*result.blueprint, sceneErrors);
     }
     for (const auto& f : files) {
         bool json = f.size() > 5 && f.compare(f.size() - 5, 5, ".json") == 0;

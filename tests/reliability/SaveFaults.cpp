@@ -68,7 +68,11 @@ Immutable::~Immutable() {
 }
 
 GameRun RunGame(const std::string& workDir, const std::string& args) {
-    const std::string cmd = "cd '" + workDir + "' && '" + PUNCHRUN_BINARY + "' " + args + " 2>&1";
+    // The game finds its content from its own place, not the working directory: a folder that
+    // brings a content copy of its own names it.
+    const std::string content =
+        std::filesystem::is_directory(std::filesystem::path(workDir) / "content") ? "--content-dir content " : "";
+    const std::string cmd = "cd '" + workDir + "' && '" + PUNCHRUN_BINARY + "' " + content + args + " 2>&1";
     GameRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
