@@ -249,17 +249,29 @@ void Autoplayer::WatchProgress() {
         _punchesAtLevelStart = _stats.punches;
         _stuckReported = false;
     }
-    if (_stuckReported || now - _levelSince <= _tuning.stuckAfter) return;
+    if (_stuckReported || now - _levelSince <= StuckBound()) return;
     _stuckReported = true;
     _stuck = Describe(now - _levelSince);
     Platform::Log::Warning(_stuck);
 }
 
+double Autoplayer::StuckBound() const {
+    const LevelManager* level = LevelManager::Instance.TryGet();
+    const double length = level ? std::max(0.0f, level->wayLength) : 0.0;
+    return _tuning.stuckAfter + (_tuning.stuckPace > 0.0f ? length / _tuning.stuckPace : 0.0);
+}
+
 std::string Autoplayer::Describe(double seconds) const {
     std::string text = "autoplay: ";
     LevelManager* level = LevelManager::Instance.TryGet();
-    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
     char buffer[160];
+    // A won level that stays on screen is not the level at fault: the next one never came.
+    if (level && level->levelState == LevelManager::LevelState::Finished) {
+        std::snprintf(buffer, sizeof buffer, "level '%s' was won, but no next level opened in %.0f s simulated; ",
+                      _world.ActiveScene().name.c_str(), seconds);
+        return text + buffer + "doing: " + _intent;
+    }
+    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
     std::snprintf(buffer, sizeof buffer, " not won after %.0f s simulated; ", seconds);
     text += buffer;
     if (level) {
@@ -396,20 +408,38 @@ void Autoplayer::DecideTutorial(LevelManager&, PlayerManager&) {
 }
 
 void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
-    if (player.bumped) return Lift("bumped");
+    if (player.bumped && !_wasBumped) ++_stats.bumps;
+    _wasBumped = player.bumped;
+    if (player.bumped) {
+        _lateFrames = -1;
+        return Lift("bumped");
+    }
     MeasureArmRate(level, player);
     const std::vector<Target> targets = TargetsAhead(level, player);
     if (!_down) {
         const bool canPress = level.inputState == LevelManager::InputState::Active && !player.stretch;
-        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow)
+        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow) {
+            _lastFurthest = -1.0;
             Hold("stretch");
-        else
+        } else {
             _intent = "walk";
+        }
         return;
     }
     if (!player.stretch) {
         // The press was not taken (a punch still under way) or a bump cut the stretch short.
+        _lateFrames = -1;
         return Lift("stretch lost");
+    }
+    if (_lateFrames >= 0) {
+        // A late release: the punch was chosen some frames ago.
+        if (_lateFrames-- > 0) {
+            _intent = "stretch (late)";
+            return;
+        }
+        _lateFrames = -1;
+        ++_stats.punches;
+        return Lift("punch (late)");
     }
     if (targets.empty()) {
         ++_stats.punches;
@@ -419,7 +449,15 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     // Lift when the punch this stretch would throw touches the whole group in front; settle for
     // the first target when waiting longer would let the body walk into it; lift anyway at the
     // last safe moment.
-    const Punch punch = PredictPunch(level, player);
+    Punch punch = PredictPunch(level, player);
+    if (_tuning.releaseShift < 0) {
+        // Lifting early: the punch this stretch throws some frames from now, its reach grown at
+        // the rate it grew over the last frame.
+        const double furthest = punch.Furthest();
+        const double growth = _lastFurthest >= 0.0 ? std::max(0.0, furthest - _lastFurthest) : 0.0;
+        _lastFurthest = furthest;
+        for (double& stop : punch.stops) stop += growth * static_cast<double>(-_tuning.releaseShift);
+    }
     const Target& first = targets.front();
     const float dt = FrameDelta(_world);
     bool all = true;
@@ -434,6 +472,12 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     };
     const bool touchesFirst = Touches(punch, first);
     if (all || (touchesFirst && !safeAfter(6)) || !safeAfter(1)) {
+        _lastFurthest = -1.0;
+        if (_tuning.releaseShift > 0) {
+            _lateFrames = _tuning.releaseShift - 1;
+            _intent = "stretch (late)";
+            return;
+        }
         ++_stats.punches;
         Lift(touchesFirst ? "punch" : "punch (too late to reach it)");
         return;
