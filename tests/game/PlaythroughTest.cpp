@@ -21,6 +21,8 @@
 #include "game/Game.h"
 #include "gameplay/EnemyManager.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/PlayerManager.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/app/App.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -86,6 +88,9 @@ struct LevelRecord {
     // At the win screen: the row of final enemies ("FinalEnemy…"), and how many still stand.
     int finals = 0;
     int finalsStanding = 0;
+    // Frames in which the hero's body stood in a punched enemy that had not gone down yet.
+    int walkedThroughStanding = 0;
+    std::string firstStanding;  // where and when the first of them was
 };
 
 // The game binary with `args`, its stdout and stderr together into `out`; its exit code.
@@ -97,6 +102,23 @@ int RunBinary(const std::string& args, std::string& out) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     const int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the hero's body stands in a punched enemy that is still on its feet: a ragdoll body
+// within the hero's reach across the ground while the ragdoll's head is still high (a standing
+// enemy's head is at 1.95, a fallen or sitting one's below 1.4).
+bool InAStandingBody(const PlayerManager& hero, const EnemyManager& enemy) {
+    if (!enemy.hit) return false;
+    const glm::vec3 at = hero.GetObject().GetTransform().Position();
+    float head = 0.0f, nearest = 1e9f;
+    for (const Platform::Ref<Platform::Rigidbody>& ref : enemy.rigidBodies) {
+        const Platform::Rigidbody* body = ref.TryGet();
+        if (!body || body->isKinematic) continue;
+        const glm::vec3 p = body->GetTransform().Position();
+        if (body->GetObject().Name() == "Head") head = p.y;
+        nearest = std::min(nearest, glm::length(glm::vec2(p.x - at.x, p.z - at.z)));
+    }
+    return head > 1.6f && nearest < 0.9f;
 }
 
 // Whether a start control (a button that calls StartTheGame) is still up.
@@ -172,6 +194,15 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
                         r.finalsStanding += e->hit ? 0 : 1;
                     }
                 }
+                if (const PlayerManager* hero = PlayerManager::Instance.TryGet();
+                    hero && level->levelState == LevelManager::LevelState::Playing)
+                    for (const EnemyManager* e : world.FindAll<EnemyManager>()) {
+                        if (!InAStandingBody(*hero, *e)) continue;
+                        if (r.walkedThroughStanding++ == 0)
+                            r.firstStanding = e->GetObject().Path() + " at z " +
+                                              std::to_string(e->GetTransform().Position().z) + ", " +
+                                              std::to_string(now - r.aliveAt) + " s into the level";
+                    }
                 r.score = level->score;
                 r.multiply = level->multiply;
                 if (TutorialManager::Instance) r.tutorial = true;
@@ -210,6 +241,8 @@ TEST(Playthrough, TheAutoplayerWinsTheTutorialAndEveryLevelInOneRun) {
         // the tap that started the level took its control away.
         EXPECT_EQ(r.unfiredTriggers, 0);
         EXPECT_FALSE(r.startControlAfterStart);
+        // What the player punches is down before the hero gets there.
+        EXPECT_EQ(r.walkedThroughStanding, 0) << "frames, the first in " << r.firstStanding;
         // The tutorial ends at its finish line, before any final punch: only the regular levels
         // have final enemies to raise the multiplier.
         if (r.tutorial) {
