@@ -24,14 +24,16 @@ SoundClip Creak() {
     constexpr double FlutterHz = 100.0 / 3;  // 30 cycles
     SoundClip clip = Silence(Seconds);
     Oscillator reed;
-    Filter body, soften, darken;
+    Filter body, soften, darken, darker;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         const double t = static_cast<double>(i) / Rate;
         const double f = Base * (1.0 + 0.018 * std::sin(TwoPi * WobbleHz * t));
         const float flutter = static_cast<float>(0.8 + 0.2 * std::sin(TwoPi * FlutterHz * t));
         const float x = reed.Square(f);
         float tone = 0.7f * soften.Low(x, 1400.0) + 0.5f * body.Band(x, 760.0, 2.0f);
-        clip.samples[i] = flutter * darken.Low(tone, 2200.0);
+        // Two more poles take the square's upper partials off: at double pitch they would reach
+        // into the band where only the hats live.
+        clip.samples[i] = flutter * darker.Low(darken.Low(tone, 2200.0), 2400.0);
     }
     CrossfadeLoop(clip, 0.05);
     Normalise(clip, 0.6f);
