@@ -10,6 +10,7 @@
 #include "gameplay/ClearView.h"
 #include "gameplay/MultiplierLook.h"
 #include "gameplay/WinSummary.h"
+#include "platform/camera/CameraBrain.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -216,6 +217,9 @@ TEST_F(Payoff, TheWinCameraTakesTheViewOnceTheLevelIsWon) {
     winCam.priority = 3;
     rig.cameras->winCam.Reset(&winCam);
     rig.cameras->winCamPriority = 60;
+    rig.cameras->winBlendTime = 0.0f;
+    auto& brain = rig.mainCam->GetObject().AddComponent<Platform::CameraBrain>();
+    brain.blendTime = 1.2f;
     for (State s : {State::TaptoStart, State::Playing, State::Hitting}) {
         rig.level->levelState = s;
         Tick();
@@ -224,6 +228,7 @@ TEST_F(Payoff, TheWinCameraTakesTheViewOnceTheLevelIsWon) {
     rig.level->levelState = State::Finished;
     Tick();
     EXPECT_EQ(winCam.priority, 60);
+    EXPECT_EQ(brain.blendTime, 0.0f);  // a cut to the hero, not a sweep round them
     EXPECT_GT(winCam.priority, rig.punchFollowCam->priority);
     EXPECT_GT(winCam.priority, rig.hitCam->priority);
 }
