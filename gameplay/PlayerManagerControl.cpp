@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "gameplay/CameraManager.h"
+#include "gameplay/FinalReach.h"
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
@@ -168,7 +169,7 @@ PlayerManager::PunchNumbers PlayerManager::FinalPunch() const {
     // No lower bound here: a forced punch without a stretch returns its short piece not at all,
     // and ends by the tube's own shortening.
     n.speedLevel = a / 10.0f;
-    n.boostLevel = std::max(a / 200.0f, 0.02f);
+    n.boostLevel = FinalReach::Boost(a);
     // Here the boost is a share of the arm path, not a distance.
     n.stretchLevel = static_cast<float>(rightSP->Percent() + static_cast<double>(n.boostLevel));
     return n;
