@@ -2,6 +2,8 @@
 
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/camera/CameraBrain.h"
+#include "platform/core/Object.h"
 #include "platform/core/MathUtil.h"
 
 namespace Punchrun {
@@ -12,7 +14,10 @@ void CameraManager::Created() {
 
 void CameraManager::FrameStep() {
     if (!winCam || winCam->priority == winCamPriority) return;
-    if (LevelManager::Instance->levelState == LevelManager::LevelState::Finished) winCam->priority = winCamPriority;
+    if (LevelManager::Instance->levelState != LevelManager::LevelState::Finished) return;
+    if (Platform::Camera* camera = mainCam.TryGet())
+        if (auto* brain = camera->GetObject().GetComponent<Platform::CameraBrain>()) brain->blendTime = winBlendTime;
+    winCam->priority = winCamPriority;
 }
 
 void CameraManager::SetCamOffset() {

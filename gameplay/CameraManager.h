@@ -4,7 +4,9 @@
 // offset and comes back after the lift; the run camera shakes on request.
 //
 // The win camera (optional) takes over once the level is won: it stands in front of the hero and
-// frames them above the win screen's control, whatever the screen's shape.
+// frames them above the win screen's control, whatever the screen's shape. It cuts to the hero
+// (or blends over winBlendTime seconds): a blend from behind the hero to in front of them would
+// sweep the view off them half way.
 #include <glm/vec3.hpp>
 
 #include "platform/camera/VirtualCamera.h"
@@ -35,6 +37,7 @@ public:
     float camAwaySpeedDECREASES = 0.0f;
     Platform::Ref<Platform::VirtualCamera> winCam;  // scene, may be empty
     int winCamPriority = 60;                        // scene: above every other camera's
+    float winBlendTime = 0.0f;                      // scene: the brain's blend to the win camera
 
     void Created() override;
     // Hands the view to the win camera when the level is won.
@@ -56,6 +59,7 @@ public:
         v("camAwaySpeedDECREASES", camAwaySpeedDECREASES);
         v("winCam", winCam);
         v("winCamPriority", winCamPriority);
+        v("winBlendTime", winBlendTime);
     }
 
 private:

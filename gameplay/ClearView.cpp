@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 
 namespace Punchrun {
@@ -45,6 +46,20 @@ bool WorldBox(const Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max) {
     return true;
 }
 
+// Whether any of the box shows on the screen (a box reaching behind the camera counts).
+bool InView(const Platform::Camera& camera, const glm::vec3& min, const glm::vec3& max) {
+    const glm::vec2 screen(static_cast<float>(Platform::Screen::Width()), static_cast<float>(Platform::Screen::Height()));
+    glm::vec2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z);
+        const glm::vec3 p = camera.WorldToScreenPoint(c, screen);
+        if (p.z <= camera.nearClip) return true;
+        low = glm::min(low, glm::vec2(p));
+        high = glm::max(high, glm::vec2(p));
+    }
+    return high.x >= 0.0f && high.y >= 0.0f && low.x <= screen.x && low.y <= screen.y;
+}
+
 }  // namespace
 
 void ClearView::LateFrameStep() {
@@ -58,6 +73,8 @@ void ClearView::LateFrameStep() {
     const glm::vec3 feet = target->Position();
     const glm::vec3 up(0.0f, targetHeight, 0.0f);
     const glm::vec3 points[] = {feet + up * 0.15f, feet + up * 0.5f, feet + up};
+    const glm::vec3 forward = camera->GetTransform().Forward();
+    const float playerDepth = glm::dot(feet - eye, forward);
     for (const auto& blocker : blockers) {
         const Platform::Object* o = blocker.TryGet();
         if (!o) continue;
@@ -71,6 +88,16 @@ void ClearView::LateFrameStep() {
             for (const glm::vec3& p : points)
                 between = between || (SegmentHitsBox(eye, p, min, max) &&
                                       !(glm::all(glm::greaterThanEqual(p, min)) && glm::all(glm::lessThanEqual(p, max))));
+            // Nearer than the player and not behind the camera: between them in depth.
+            float nearest = std::numeric_limits<float>::max(), farthest = std::numeric_limits<float>::lowest();
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y,
+                                  (corner & 4) ? max.z : min.z);
+                const float depth = glm::dot(c - eye, forward);
+                nearest = std::min(nearest, depth);
+                farthest = std::max(farthest, depth);
+            }
+            between = between || (farthest > 0.0f && nearest < playerDepth && InView(*camera, min, max));
             if (between) {
                 r->SetEnabled(false);
                 _hidden.emplace_back(*r);

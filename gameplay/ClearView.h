@@ -2,7 +2,9 @@
 // Keeps the player in sight: any of the listed objects (the finish gate's posts and banner, say)
 // that stands between the rendering camera and the player is not drawn while it does, and comes
 // back once the line of sight is clear. The line runs from the camera to the player's feet,
-// middle and head, and each object counts by the boxes of its meshes, a margin wider.
+// middle and head, and each object counts by the boxes of its meshes, a margin wider. An object
+// in view that is nearer to the camera than the player (the gate just passed, seen from behind)
+// stands in between too: it would fill the screen's lower half or frame the shot from up close.
 #include <memory>
 #include <glm/vec3.hpp>
 #include <vector>

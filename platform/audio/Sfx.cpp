@@ -16,7 +16,7 @@ constexpr std::array<SfxTraits, SfxCount> Traits{{
     {"GlassBreak", 0.85f, 3, 0.06f, false},
     {"Coin", 0.55f, 4, 0.02f, false},
     {"BonusCoin", 0.50f, 5, 0.02f, false},
-    {"Bump", 0.70f, 2, 0.05f, false},
+    {"Bump", 0.85f, 2, 0.05f, false},
     {"Finish", 0.80f, 1, 0.0f, false},
     {"Multiplier", 0.55f, 3, 0.0f, false},
     {"WinJingle", 0.80f, 1, 0.0f, false},

@@ -13,29 +13,29 @@ using namespace Synth;
 
 namespace {
 
-// Rubber under tension: stick-slip pulses (slightly irregular, like a real creak) ringing two
-// body resonances. It loops; the mixer raises its pitch and level with the stretch.
+// Rubber under tension: a reedy tone, not a hiss. A band-limited pulse through a body resonance
+// and a lowpass, with a slow wobble and the faint flutter of rubber slipping on itself. Its pitch
+// and level are the stretch's: it loops, and the mixer raises both with the stretch. Every
+// modulation makes whole cycles over the loop, so it repeats without a seam.
 SoundClip Creak() {
-    SoundClip clip = Silence(0.9);
-    Noise noise(7);
-    Filter body, bite, air;
-    double next = 0.0;
-    const double period = 1.0 / 70.0;
+    constexpr double Seconds = 0.9;
+    constexpr double Base = 300.0;        // 270 cycles over the loop
+    constexpr double WobbleHz = 50.0 / 9; // 5 cycles
+    constexpr double FlutterHz = 100.0 / 3;  // 30 cycles
+    SoundClip clip = Silence(Seconds);
+    Oscillator reed;
+    Filter body, soften, darken, darker;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
-        double t = static_cast<double>(i) / Rate;
-        float impulse = 0.0f;
-        if (t >= next) {
-            impulse = 0.7f + 0.3f * noise.Next();
-            next += period * (1.0 + 0.25 * noise.Next());
-        }
-        float grit = noise.Next() * 0.03f;
-        float x = impulse + grit;
-        float wobble = static_cast<float>(1.0 + 0.08 * std::sin(TwoPi * 3.1 * t));
-        float s = body.Band(x, 520.0 * wobble, 6.0f) + 0.6f * bite.Band(x, 1350.0 * wobble, 8.0f) +
-                  0.04f * air.High(grit, 3000.0);
-        clip.samples[i] = s;
+        const double t = static_cast<double>(i) / Rate;
+        const double f = Base * (1.0 + 0.018 * std::sin(TwoPi * WobbleHz * t));
+        const float flutter = static_cast<float>(0.8 + 0.2 * std::sin(TwoPi * FlutterHz * t));
+        const float x = reed.Square(f);
+        float tone = 0.7f * soften.Low(x, 1400.0) + 0.5f * body.Band(x, 760.0, 2.0f);
+        // Two more poles take the square's upper partials off: at double pitch they would reach
+        // into the band where only the hats live.
+        clip.samples[i] = flutter * darker.Low(darken.Low(tone, 2200.0), 2400.0);
     }
-    CrossfadeLoop(clip, 0.15);
+    CrossfadeLoop(clip, 0.05);
     Normalise(clip, 0.6f);
     return clip;
 }
@@ -163,17 +163,23 @@ SoundClip Ding(double firstNote, double gap, double ring) {
     return clip;
 }
 
-// Walking into something: a soft heavy thud and a springy wobble as the body is thrown back.
+// Walking into something: a heavy thud with a slap on top. The thump alone lives where the
+// music's kick and bass are and vanishes under them (and phone speakers play little below
+// 200 Hz), so the body knocks in the middle and slaps in the 2–4 kHz band the music leaves
+// free, then wobbles springily as it is thrown back.
 SoundClip Thud() {
     SoundClip clip = Silence(0.45);
     Noise noise(23);
-    Filter dust, knock;
-    Oscillator body, spring;
+    Filter dust, knock, slap, slapTop;
+    Oscillator body, bonk, spring;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         double t = static_cast<double>(i) / Rate;
-        float s = 0.9f * body.Sine(45.0 + 75.0 * std::exp(-t / 0.05)) * Envelope(t, 0.003, 0.09);
-        s += 0.3f * dust.Low(noise.Next(), 500.0) * Envelope(t, 0.002, 0.04);
-        s += 0.4f * knock.Band(noise.Next(), 380.0, 2.0f) * Envelope(t, 0.001, 0.03);
+        float n = noise.Next();
+        float s = 0.8f * body.Sine(45.0 + 75.0 * std::exp(-t / 0.05)) * Envelope(t, 0.003, 0.09);
+        s += 0.25f * dust.Low(n, 500.0) * Envelope(t, 0.002, 0.04);
+        s += 0.5f * knock.Band(n, 620.0, 2.0f) * Envelope(t, 0.001, 0.04);
+        s += 0.55f * bonk.Sine(520.0 * (1.0 + 0.5 * std::exp(-t / 0.02))) * Envelope(t, 0.001, 0.06);
+        s += 0.9f * slapTop.Low(slap.Band(n, 2900.0, 1.4f), 4500.0) * Envelope(t, 0.0008, 0.035);
         double wob = 330.0 * (1.0 + 0.12 * std::sin(TwoPi * 14.0 * t)) * (1.0 - 0.3 * t);
         s += 0.35f * spring.Sine(wob) * Envelope(t - 0.02, 0.01, 0.09);
         clip.samples[i] = std::tanh(1.4f * s);

@@ -10,6 +10,7 @@
 #include "gameplay/ClearView.h"
 #include "gameplay/MultiplierLook.h"
 #include "gameplay/WinSummary.h"
+#include "platform/camera/CameraBrain.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
@@ -158,11 +159,11 @@ TEST(ClearView, ASegmentMeetsABoxOnlyWhereItCrossesIt) {
 // A gate post hides while it stands on the line from the camera to the player, and shows again
 // when the line is clear; what does not stand in the way is never touched.
 TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
+    Platform::Screen::SetSize(540, 960);
     World world;
     Object& camera = world.CreateObject("Camera");
     camera.SetTag("MainCamera");
     camera.AddComponent<Platform::Camera>();
-    camera.GetTransform().SetPosition({0, 5, -8});
     Object& player = world.CreateObject("Player");
     auto mesh = std::make_shared<Platform::Mesh>(Platform::Primitives::Box());
     auto box = [&](const char* name, glm::vec3 at) -> Platform::MeshRenderer& {
@@ -179,14 +180,34 @@ TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
     view.blockers = {Platform::Ref<Object>(banner.GetObject()), Platform::Ref<Object>(post.GetObject())};
     view.targetHeight = 2.0f;
     view.margin = 0.1f;
-    world.Tick(Dt);
-    EXPECT_FALSE(banner.IsEnabled());  // on the line from the camera to the head
-    EXPECT_TRUE(post.IsEnabled());     // off to the side
-    player.GetTransform().SetPosition({0, 0, -20});  // the player behind the camera's line past it
-    camera.GetTransform().SetPosition({0, 5, -28});
-    world.Tick(Dt);
-    EXPECT_TRUE(banner.IsEnabled());
-    EXPECT_TRUE(post.IsEnabled());
+    Platform::MeshRenderer& ahead = box("Ahead", {0, 2, 7});  // beyond the player
+    view.blockers.emplace_back(ahead.GetObject());
+    camera.GetTransform().LookAt({0, 1, 0});
+    struct Step {
+        glm::vec3 player, camera;
+        bool banner, post, ahead;  // shown
+    } steps[] = {
+        // The banner on the line to the head; the post off to the side, out of the picture.
+        {{0, 0, 0}, {0, 5, -8}, false, true, true},
+        // Walked on past the gate: the banner is nearer to the camera than the player and still
+        // in the picture, low down: hidden, though off the line of sight.
+        {{0, 0, 3}, {0, 5, -5}, false, true, true},
+        // Far before the gate, seen from behind: everything is beyond the player.
+        {{0, 0, -20}, {0, 5, -28}, true, true, true},
+        // The camera past the gate too: the gate is behind the camera, untouched; what the player
+        // has just passed is in the picture, nearer: hidden.
+        {{0, 0, 12}, {0, 5, 4}, true, true, false},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(testing::Message() << "player at z " << k.player.z);
+        player.GetTransform().SetPosition(k.player);
+        camera.GetTransform().SetPosition(k.camera);
+        camera.GetTransform().LookAt(k.player + glm::vec3(0, 1, 0));
+        world.Tick(Dt);
+        EXPECT_EQ(banner.IsEnabled(), k.banner);
+        EXPECT_EQ(post.IsEnabled(), k.post);
+        EXPECT_EQ(ahead.IsEnabled(), k.ahead);
+    }
 }
 
 // The win camera goes live only when the level is won, above every other camera.
@@ -196,6 +217,9 @@ TEST_F(Payoff, TheWinCameraTakesTheViewOnceTheLevelIsWon) {
     winCam.priority = 3;
     rig.cameras->winCam.Reset(&winCam);
     rig.cameras->winCamPriority = 60;
+    rig.cameras->winBlendTime = 0.0f;
+    auto& brain = rig.mainCam->GetObject().AddComponent<Platform::CameraBrain>();
+    brain.blendTime = 1.2f;
     for (State s : {State::TaptoStart, State::Playing, State::Hitting}) {
         rig.level->levelState = s;
         Tick();
@@ -204,6 +228,7 @@ TEST_F(Payoff, TheWinCameraTakesTheViewOnceTheLevelIsWon) {
     rig.level->levelState = State::Finished;
     Tick();
     EXPECT_EQ(winCam.priority, 60);
+    EXPECT_EQ(brain.blendTime, 0.0f);  // a cut to the hero, not a sweep round them
     EXPECT_GT(winCam.priority, rig.punchFollowCam->priority);
     EXPECT_GT(winCam.priority, rig.hitCam->priority);
 }

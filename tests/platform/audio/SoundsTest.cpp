@@ -69,3 +69,73 @@ TEST(Sounds, EverythingAtOnceOverTheMusicStaysBelowFullScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// Energy between lo and hi Hz of n samples from `from` (Hann window, a plain DFT over just those
+// bins: short windows, few bins, no FFT needed).
+double BandEnergy(const std::vector<float>& s, size_t from, size_t n, double lo, double hi, int rate = 44100) {
+    double total = 0.0;
+    const double binHz = static_cast<double>(rate) / static_cast<double>(n);
+    for (auto k = static_cast<size_t>(std::ceil(lo / binHz)); static_cast<double>(k) * binHz < hi && k < n / 2; ++k) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < n && from + i < s.size(); ++i) {
+            const double w = 0.5 - 0.5 * std::cos(6.283185307179586 * static_cast<double>(i) / static_cast<double>(n));
+            const double a = 6.283185307179586 * static_cast<double>(k * i) / static_cast<double>(n);
+            re += w * s[from + i] * std::cos(a);
+            im -= w * s[from + i] * std::sin(a);
+        }
+        total += re * re + im * im;
+    }
+    return total;
+}
+
+double Db(double ratio) { return 10.0 * std::log10(ratio); }
+
+// The creak is a tone with its weight low in the range, not a hiss: next to nothing above 6 kHz
+// and most of it in a few strong partials.
+TEST(Sounds, TheCreakIsATone) {
+    auto clip = SoundBank::Synthesised(Sfx::StretchCreak);
+    const size_t n = 4096;
+    const double all = BandEnergy(clip->samples, 0, n, 20.0, 20000.0);
+    const double high = BandEnergy(clip->samples, 0, n, 6000.0, 20000.0);
+    const double body = BandEnergy(clip->samples, 0, n, 150.0, 2500.0);
+    EXPECT_LT(Db(high / all), -40.0);
+    EXPECT_GT(body / all, 0.9);
+    // Tonal: the 5 % strongest bins hold most of the energy (noise spreads it over all of them).
+    std::vector<double> bins;
+    const double binHz = 44100.0 / n;
+    for (double f = 20.0; f < 6000.0; f += binHz) bins.push_back(BandEnergy(clip->samples, 0, n, f, f + binHz));
+    std::sort(bins.rbegin(), bins.rend());
+    double top = 0.0, sum = 0.0;
+    for (size_t i = 0; i < bins.size(); ++i) (i < bins.size() / 20 ? top : sum) += bins[i];
+    EXPECT_GT(top / (top + sum), 0.8);
+}
+
+// A bump is heard over the music: in its first moments it lifts the mix well above the music
+// alone, both in the middle of the range and in the slap band above the melody.
+TEST(Sounds, ABumpStandsOutOfTheMusic) {
+    auto mix = [](bool bump, size_t frames) {
+        Platform::Mixer mixer(44100, 16, 5);
+        for (Sfx sfx : Platform::AllSfx()) mixer.SetSound(sfx, SoundBank::Synthesised(sfx));
+        mixer.SetMusic(SoundBank::SynthesisedMusic());
+        mixer.PlayMusic();
+        std::vector<float> out(frames), before(44100);
+        // Into the music's first bar, on its kick (beat 3), where a thud used to vanish.
+        mixer.Mix(before.data(), static_cast<int>(before.size()), 1);
+        if (bump) mixer.Play(Sfx::Bump, 1.0f);
+        mixer.Mix(out.data(), static_cast<int>(frames), 1);
+        return out;
+    };
+    const size_t n = 4096;  // the first 93 ms of the bump
+    const std::vector<float> music = mix(false, n), both = mix(true, n);
+    struct Band {
+        double lo, hi, atLeastDb;
+    } bands[] = {{300.0, 1200.0, 12.0}, {2000.0, 4500.0, 70.0}};  // the slap band is all but empty in the music
+    for (const Band& b : bands) {
+        const double lift = Db(BandEnergy(both, 0, n, b.lo, b.hi) / BandEnergy(music, 0, n, b.lo, b.hi));
+        EXPECT_GT(lift, b.atLeastDb) << b.lo << "–" << b.hi << " Hz";
+    }
+}
+
+}  // namespace
