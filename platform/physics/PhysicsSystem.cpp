@@ -26,6 +26,8 @@ constexpr float kHollowRadius = 0.05f;
 // width: below it, its poses of two steps in a row overlap by three quarters of its width, so
 // they touch anything its way crosses except a bare graze.
 constexpr float kSweepShare = 0.25f;
+// Below this speed (m/s) a dynamic body far from every focus is taken to be settling, not flying.
+constexpr float kSettlingSpeed = 2.0f;
 
 PhysicsActor* ActorOf(const btCollisionObject* o) {
     return static_cast<PhysicsActor*>(o->getUserPointer());
@@ -961,15 +963,25 @@ void PhysicsSystem::UpdateDormancy() {
         const bool mayDoze =
             (a->kind == PhysicsActor::Kind::Trigger && (!a->owner || a->owner->isKinematic)) ||
             (a->kind == PhysicsActor::Kind::Body && a->kinematic && a->body->isKinematic);
-        bool far = false;
-        if (watching && mayDoze) {
+        const auto distance = [&] {
             const glm::vec3 at = a->object->GetTransform().Position();
             float nearest = std::numeric_limits<float>::max();
             for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
-            // A little nearer to wake than to doze, so that one standing at the edge does not
-            // come and go every step.
-            far = nearest > (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
+            return nearest;
+        };
+        if (watching && a->kind == PhysicsActor::Kind::Body && !a->kinematic && a->rb->isActive() &&
+            a->rb->getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed && distance() > _wakeRadius) {
+            // A felled ragdoll settling far from everything (it twitches above the sleeping
+            // thresholds for a while) is put to sleep where it lies; one still flying is left to land.
+            a->rb->setLinearVelocity(btVector3(0, 0, 0));
+            a->rb->setAngularVelocity(btVector3(0, 0, 0));
+            a->rb->forceActivationState(ISLAND_SLEEPING);
+            a->rb->setActivationState(ISLAND_SLEEPING);
         }
+        bool far = false;
+        // A little nearer to wake than to doze, so that one standing at the edge does not come
+        // and go every step.
+        if (watching && mayDoze) far = distance() > (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
         if (far == a->dormant) continue;
         if (far) {
             im.world.removeRigidBody(a->rb.get());
