@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
+    if (auto code = Punchrun::ChooseContentFolder(options)) return *code;
     if (auto code = Punchrun::RunToolFlags(options)) return *code;
     if (auto code = Punchrun::RefuseUnservedFlags(options)) return *code;
 

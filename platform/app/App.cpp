@@ -13,12 +13,15 @@
 
 #include <unistd.h>
 
+#include "platform/app/DesktopWindow.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/io/Resources.h"
 #include "platform/render/GlDevice.h"
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/RenderSystem.h"
@@ -50,7 +53,11 @@ bool SetUpReplay(const AppOptions& o, InputSystem& input) {
     if (!o.replay.empty()) {
         std::string text, error;
         auto timeline = std::make_shared<PointerTimeline>();
-        if (!Files::ReadText(o.replay, text, &error) || !PointerTimeline::FromJson(text, *timeline, error)) {
+        // A recording of an hour at 60 frames a second is a few megabytes; anything far beyond
+        // is not one (and /dev/zero would be read until memory runs out).
+        constexpr size_t MaxRecordingBytes = 64u << 20;
+        if (!Files::ReadText(o.replay, text, &error, MaxRecordingBytes) ||
+            !PointerTimeline::FromJson(text, *timeline, error)) {
             std::fprintf(stderr, "punchrun: --replay %s: %s\n", o.replay.c_str(), error.c_str());
             return false;
         }
@@ -167,6 +174,12 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         GraphicsOptions go;
         go.width = o.width;
         go.height = o.height;
+        // A visible window opens as the player left it, unless the command line gives a size.
+        if (!o.headless && !o.sizeGiven)
+            if (auto kept = DesktopWindow::Remembered()) {
+                go.width = kept->width;
+                go.height = kept->height;
+            }
         go.gles = o.gles;
         go.visible = !o.headless;
         go.vsync = !o.fixedDt.has_value();
@@ -187,6 +200,25 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         Screen::SetSize(o.width, o.height);
     }
 
+    // However the run ends (an early return included), the world goes first, then the GL driver
+    // is let finish its work, the sound stops and the context goes, in that order. The driver
+    // may still be drawing the last frames on its own threads (llvmpipe rasterises on a pool of
+    // them and signals each frame's fence from there): destroying the context under them frees
+    // what they are about to touch, which on a loaded machine, where those threads lag behind,
+    // ended a run now and then in SIGSEGV.
+    struct Teardown {
+        std::unique_ptr<GraphicsContext>& graphics;
+        ~Teardown() {
+            if (graphics) glFinish();
+            // The sound device and the window close side by side: each waits on a driver
+            // thread of its own.
+            Audio::BeginClose();
+            graphics.reset();
+            Audio::Close();
+            Log::CloseFile();
+        }
+    } teardown{graphics};
+
     int exitCode = 0;
     {
         World world;
@@ -203,6 +235,10 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         if (graphics) input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
         else input.SetWindowSize(o.width, o.height);
         if (!SetUpReplay(o, input)) return 2;
+        std::unique_ptr<DesktopWindow> window;
+        if (graphics)
+            window = std::make_unique<DesktopWindow>(*graphics, world, input, !o.headless,
+                                                     Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
 
         // Sound is never required: headless and simulated runs use SDL's silent driver unless the
         // environment names one (tests capture the mix with the disk driver that way).
@@ -212,7 +248,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         Audio::Open(audio);
         Audio::Attach(world);
 
-        AppContext context{world, input, o, graphics.get()};
+        AppContext context{world, input, o, graphics.get(), window.get()};
         if (hooks.start && !hooks.start(context)) return 1;
 
         bool paused = false;
@@ -234,17 +270,32 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
                 if (e.type == SDL_APP_DIDENTERFOREGROUND ||
                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
                     paused = false;
-                    Audio::SetPaused(false);
+                    if (!window || !window->Paused()) Audio::SetPaused(false);
                     last = Clock::now();  // no jump in game time for the pause
                 }
-                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
-                    input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
-                }
+                // Escape, F11, focus and the pause screen's clicks are the window's, not the game's.
+                if (window && window->HandleEvent(e)) continue;
                 input.HandleEvent(e);
             }
             if (Application::QuitRequested()) break;
             if (paused) continue;
+            if (window && window->Paused()) {
+                // The game stands still under the pause screen: its last state drawn again, no tick.
+                glDisable(GL_SCISSOR_TEST);
+                glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                if (auto* render = world.GetSystem<RenderSystem>()) render->Step(world);
+                graphics->Swap();
+                if (hooks.done)
+                    if (auto code = hooks.done(context)) {
+                        exitCode = *code;
+                        break;
+                    }
+                if (!o.fixedDt) std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(33));
+                last = Clock::now();
+                continue;
+            }
 
             double dt;
             if (o.fixedDt) {
@@ -261,8 +312,10 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             if (!shown)
                 shown = !hooks.showing || frame >= MaxUnshownFrames || hooks.showing(context);
             if (graphics) {
-                // A frame without any camera still shows black, not last frame's leftovers.
-                glViewport(0, 0, Screen::Width(), Screen::Height());
+                // A frame without any camera still shows black, not last frame's leftovers; the
+                // bars beside a portrait band stay black.
+                glDisable(GL_SCISSOR_TEST);
+                glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
                 glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             }
@@ -294,12 +347,8 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             }
         }
         if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
+        if (window && !o.headless) window->Remember();
     }
-    // The sound device and the window close side by side: each waits on a driver thread of its own.
-    Audio::BeginClose();
-    graphics.reset();
-    Audio::Close();
-    Log::CloseFile();
     return exitCode;
 }
 

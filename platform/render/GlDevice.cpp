@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Screen.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderTexture.h"
@@ -43,9 +44,21 @@ void StreamUpload(GLenum target, size_t& capacity, const void* data, size_t byte
 
 // What is drawn over the finished image (the UI, debug lines) goes to the screen with blending
 // and without depth; EndScreenOverlay puts the 3D state back.
-void BeginScreenOverlay(glm::ivec2 screenSize) {
+// The screen is the game's band of the window: bars beside it stay as the app cleared them (a
+// camera's clear would fill them too, so a band with bars is scissored).
+void BindScreen(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screenSize.x, screenSize.y);
+    glViewport(Screen::OriginX(), Screen::OriginY(), size.x, size.y);
+    if (Screen::OriginX() == 0 && Screen::OriginY() == 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glScissor(Screen::OriginX(), Screen::OriginY(), size.x, size.y);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void BeginScreenOverlay(glm::ivec2 screenSize) {
+    BindScreen(screenSize);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
@@ -503,11 +516,13 @@ struct GlDevice::State {
     }
 
     void BindTarget(RenderTexture& target) {
-        if (target.IsScreen())
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        else
-            glBindFramebuffer(GL_FRAMEBUFFER, Target(target)->fbo);
+        if (target.IsScreen()) {
+            BindScreen({target.Width(), target.Height()});
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, Target(target)->fbo);
         glViewport(0, 0, target.Width(), target.Height());
+        glDisable(GL_SCISSOR_TEST);
     }
 
     void UseProgram(GpuProgram* p) {

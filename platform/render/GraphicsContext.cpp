@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -21,6 +22,8 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+#include "platform/io/Files.h"
 
 namespace Platform {
 
@@ -250,9 +253,21 @@ bool WritePng(const std::string& path, const PixelImage& image, std::string* err
             *error = "Cannot write " + path + ": the image is empty or its size does not match its pixels";
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        if (error)
-            *error = "Could not write the PNG file " + path + " (is its directory there and writable?)";
+    // Encoded in memory and written with every write checked: stb's own file writer does not look
+    // at what fwrite and fclose say, so a full disk would pass for a written picture.
+    int length = 0;
+    unsigned char* png =
+        stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width, image.height, 4, &length);
+    if (!png) {
+        if (error) *error = "Could not encode the PNG file " + path;
+        return false;
+    }
+    std::string why;
+    const bool written =
+        Files::WriteText(path, std::string_view(reinterpret_cast<const char*>(png), static_cast<size_t>(length)), &why);
+    std::free(png);
+    if (!written) {
+        if (error) *error = "Could not write the PNG file " + path + ": " + why;
         return false;
     }
     return true;

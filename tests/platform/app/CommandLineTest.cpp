@@ -38,6 +38,27 @@ TEST(CommandLine, ReadsEveryKindOfFlag) {
     EXPECT_EQ(o.frameStats, "f.tsv");
 }
 
+// The built-in player's final policy: named on its own it also turns the player on.
+TEST(CommandLine, AutoplayFinalNamesAPolicyAndImpliesAutoplay) {
+    struct Case {
+        std::vector<const char*> args;
+        bool autoplay;
+        const char* policy;
+    } cases[] = {
+        {{}, false, "best"},
+        {{"--autoplay"}, true, "best"},
+        {{"--autoplay-final", "none"}, true, "none"},
+        {{"--autoplay", "--autoplay-final", "best"}, true, "best"},
+    };
+    for (auto& c : cases) {
+        AppOptions o;
+        auto r = Parse(c.args, o);
+        ASSERT_FALSE(r.exit) << r.message;
+        EXPECT_EQ(o.autoplay, c.autoplay) << c.policy;
+        EXPECT_EQ(o.autoplayFinal, c.policy);
+    }
+}
+
 TEST(CommandLine, BadFlagsAndValuesExitTwoNamingThem) {
     struct Case {
         std::vector<const char*> args;
@@ -51,6 +72,7 @@ TEST(CommandLine, BadFlagsAndValuesExitTwoNamingThem) {
         {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
         {{"--no-render", "--frames", "2", "--screenshot", "a.png"}, "--no-render"},
         {{"--replay", "/nonexistent/file.json"}, "--replay"},
+        {{"--autoplay-final", "sometimes"}, "--autoplay-final"},
     };
     for (auto& c : cases) {
         AppOptions o;
@@ -68,7 +90,8 @@ TEST(CommandLine, HelpListsEveryFlag) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* flag : {"--data-dir", "--headless", "--no-render", "--gles", "--fixed-dt", "--frames", "--levels",
                              "--autoplay", "--screenshot", "--record", "--replay", "--validate-content",
-                             "--export-analytics", "--log-file", "--frame-stats", "--width", "--height"})
+                             "--export-analytics", "--log-file", "--frame-stats", "--width", "--height",
+                             "--autoplay-final"})
         EXPECT_NE(r.message.find(flag), std::string::npos) << flag;
 }
 
