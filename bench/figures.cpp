@@ -690,14 +690,13 @@ bool WriteTiledContent(const std::string& dir, const std::string& level, int tim
 }
 
 // The mean CPU time of `level`'s frames, played by the built-in player without rendering, from
-// the content under `dir` (the game finds content/ in its working directory).
+// the content folder under `dir`.
 double LevelFrameMs(const Paths& p, const std::string& dir, const std::string& tag, std::string& error) {
     const std::string data = DataDir(p, "length-" + tag), stats = p.work + "/length-" + tag + ".tsv";
     const std::string err = p.work + "/length-" + tag + ".err";
-    const Ended e = Wait(Start({"/bin/sh", "-c",
-                                "cd '" + dir + "' && exec '" + p.game +
-                                    "' --no-render --autoplay --level 13 --levels 1 --fixed-dt 0.0166667 "
-                                    "--data-dir '" + data + "' --frame-stats '" + stats + "'"},
+    const Ended e = Wait(Start({p.game, "--content-dir", dir + "/content", "--no-render", "--autoplay", "--level",
+                                "13", "--levels", "1", "--fixed-dt", "0.0166667", "--data-dir", data,
+                                "--frame-stats", stats},
                                "", err));
     std::vector<double> cpu;
     for (const Frame& f : ReadFrames(stats))

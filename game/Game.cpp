@@ -12,6 +12,7 @@
 #include "game/LevelReport.h"
 #include "game/LiveReload.h"
 #include "game/Registration.h"
+#include "gameplay/PlayerManager.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
@@ -22,6 +23,9 @@
 #include "platform/io/Files.h"
 #include "platform/io/Json.h"
 #include "platform/io/Resources.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/spline/PathMesh.h"
+#include "platform/spline/SplineFollower.h"
 #include "platform/scene/ContentError.h"
 #include "platform/scene/ContentLists.h"
 #include "platform/scene/SceneBlueprint.h"
@@ -204,12 +208,32 @@ const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
+// Kinematic bodies and triggers further than this from the player and both fists leave the
+// physics world until they come near: past the fog's end (170 units) with room to spare, and
+// further than a fist flies in the steps it takes them to come back. Nothing the game's contact
+// rules listen to stands that far from what touches it.
+constexpr float kWakeRadius = 200.0f;
+
+void WatchThePlayer(Platform::World& world) {
+    auto* physics = world.GetSystem<Platform::PhysicsSystem>();
+    if (!physics) return;
+    std::vector<const Platform::Transform*> foci;
+    if (const PlayerManager* player = PlayerManager::Instance.TryGet()) {
+        foci.push_back(&player->GetTransform());
+        for (const auto& arm : {player->rightArm, player->leftArm})
+            if (const Platform::PathMesh* mesh = arm.TryGet())
+                if (const Platform::SplineFollower* fist = mesh->EndFollower()) foci.push_back(&fist->GetTransform());
+    }
+    physics->SetWakeFoci(std::move(foci), kWakeRadius);
+}
+
 const LiveReload* RunningLiveReload() {
     return Run().reload.get();
 }
 
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
+    WatchThePlayer(app.world);
     if (!run.loadFailure.empty()) {
         std::fprintf(stderr, "punchrun: %s\n", run.loadFailure.c_str());
         return 1;

@@ -49,6 +49,9 @@ struct PhysicsActor {
     float width = 0.0f;
     float reach = 0.0f;
     bool seen = false;
+    // Out of Bullet's world while far from every point the game watches (see
+    // PhysicsSystem::SetWakeFoci); only kinematic bodies and triggers ever are.
+    bool dormant = false;
     // Body settings as last applied.
     bool kinematic = false;
     float mass = 0.0f;

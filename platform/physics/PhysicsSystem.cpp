@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,8 @@ constexpr float kHollowRadius = 0.05f;
 // width: below it, its poses of two steps in a row overlap by three quarters of its width, so
 // they touch anything its way crosses except a bare graze.
 constexpr float kSweepShare = 0.25f;
+// Below this speed (m/s) a dynamic body far from every focus is taken to be settling, not flying.
+constexpr float kSettlingSpeed = 2.0f;
 
 PhysicsActor* ActorOf(const btCollisionObject* o) {
     return static_cast<PhysicsActor*>(o->getUserPointer());
@@ -398,11 +401,13 @@ void PhysicsSystem::Sync(World& world) {
         }
     }
     if (im.dirty) Regroup();
+    UpdateDormancy();
 
     if (_layersChanged) {
         // Pairs already found stay in the broadphase; taking every object out and back in drops them.
         _layersChanged = false;
         for (PhysicsActor* actor : im.ordered) {
+            if (actor->dormant) continue;  // added back with the same filter when it wakes
             short group = actor->rb->getBroadphaseHandle()->m_collisionFilterGroup;
             short mask = actor->rb->getBroadphaseHandle()->m_collisionFilterMask;
             im.world.removeRigidBody(actor->rb.get());
@@ -413,6 +418,13 @@ void PhysicsSystem::Sync(World& world) {
     const float dt = im.stepSeconds;
     for (PhysicsActor* a : im.bodyOrder) {
         Rigidbody& b = *a->body;
+        if (a->dormant) {
+            // Kinematic and out of the world: what code asked of it does not apply to such a body.
+            b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
+                glm::vec3(0.0f);
+            b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+            continue;
+        }
         btRigidBody& rb = *a->rb;
         const Transform& t = a->object->GetTransform();
         if (b.isKinematic != a->kinematic) {
@@ -516,7 +528,7 @@ void PhysicsSystem::Sync(World& world) {
 
     for (PhysicsActor* a : im.posed) {
         const Transform& t = a->object->GetTransform();
-        if (t.Version() == a->version) continue;
+        if (a->dormant || t.Version() == a->version) continue;
         btTransform pose = Pose(t.Position(), t.Rotation());
         a->rb->setWorldTransform(pose);
         if (a->kind == PhysicsActor::Kind::Static) {
@@ -767,6 +779,7 @@ void PhysicsSystem::Regroup() {
         a.rb = std::make_unique<btRigidBody>(info);
         a.rb->setUserPointer(&a);
         a.rb->setInterpolationWorldTransform(pose);
+        a.dormant = false;  // a rebuilt body starts in the world
         a.generation++;
         a.version = t.Version();
         if (a.kind == PhysicsActor::Kind::Body) {
@@ -846,7 +859,7 @@ void PhysicsSystem::SweepContacts() {
         const bool had = a->hasSweptFrom;
         a->sweptFrom = to;
         a->hasSweptFrom = true;
-        if (!driver || !driver->continuousContacts || !had || a->hollow) continue;
+        if (!driver || !driver->continuousContacts || !had || a->hollow || a->dormant) continue;
         // How far any point of its surface went: the centre's way plus what the turn adds at
         // its reach.
         const btScalar turn = (to.getRotation() * from.getRotation().inverse()).getAngleShortestPath();
@@ -920,6 +933,72 @@ void PhysicsSystem::GatherContacts() {
             q.normalOnB = swap ? -normal : normal;
             q.distance = p.getDistance();
         }
+    }
+}
+
+// ---- Activation by distance ----------------------------------------------------------------
+
+void PhysicsSystem::SetWakeFoci(std::vector<const Transform*> foci, float radius) {
+    _foci.clear();
+    for (const Transform* t : foci)
+        if (t) _foci.emplace_back(const_cast<Transform&>(*t));
+    _wakeRadius = radius;
+}
+
+size_t PhysicsSystem::DormantCount() const {
+    size_t n = 0;
+    for (const auto& [key, actor] : _actors) n += actor->dormant ? 1 : 0;
+    return n;
+}
+
+void PhysicsSystem::UpdateDormancy() {
+    auto& im = *_impl;
+    std::vector<glm::vec3> foci;
+    for (const Ref<Transform>& f : _foci)
+        if (const Transform* t = f.TryGet()) foci.push_back(t->Position());
+    const bool watching = !foci.empty() && _wakeRadius > 0.0f;
+    for (PhysicsActor* a : im.ordered) {
+        // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
+        // its switch to dynamic is taken) and static colliders stay where they are.
+        const bool mayDoze =
+            (a->kind == PhysicsActor::Kind::Trigger && (!a->owner || a->owner->isKinematic)) ||
+            (a->kind == PhysicsActor::Kind::Body && a->kinematic && a->body->isKinematic);
+        const auto distance = [&] {
+            const glm::vec3 at = a->object->GetTransform().Position();
+            float nearest = std::numeric_limits<float>::max();
+            for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
+            return nearest;
+        };
+        if (watching && a->kind == PhysicsActor::Kind::Body && !a->kinematic && a->rb->isActive() &&
+            a->rb->getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed && distance() > _wakeRadius) {
+            // A felled ragdoll settling far from everything (it twitches above the sleeping
+            // thresholds for a while) is put to sleep where it lies; one still flying is left to land.
+            a->rb->setLinearVelocity(btVector3(0, 0, 0));
+            a->rb->setAngularVelocity(btVector3(0, 0, 0));
+            a->rb->forceActivationState(ISLAND_SLEEPING);
+            a->rb->setActivationState(ISLAND_SLEEPING);
+        }
+        bool far = false;
+        // A little nearer to wake than to doze, so that one standing at the edge does not come
+        // and go every step.
+        if (watching && mayDoze) far = distance() > (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
+        if (far == a->dormant) continue;
+        if (far) {
+            im.world.removeRigidBody(a->rb.get());
+            a->dormant = true;
+            continue;
+        }
+        // Back where its transform is now, with no move to make up: Bullet would otherwise take
+        // the whole way since it left for one step's velocity.
+        const Transform& t = a->object->GetTransform();
+        const glm::quat q = t.Rotation();
+        const btTransform pose = Pose(t.Position() + q * a->comOffset, q);
+        a->rb->setWorldTransform(pose);
+        a->rb->setInterpolationWorldTransform(pose);
+        a->version = t.Version();
+        a->hasSweptFrom = false;
+        im.world.addRigidBody(a->rb.get(), 1, -1);
+        a->dormant = false;
     }
 }
 

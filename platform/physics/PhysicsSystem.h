@@ -31,6 +31,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 #include "platform/core/World.h"
 #include "platform/physics/ContactReporter.h"
 
@@ -75,6 +77,15 @@ public:
     void FixedStep(World& world);
     int64_t FixedStepCount() const { return _fixedSteps; }
 
+    // Activation by distance. Kinematic bodies and triggers further than `radius` from every focus
+    // (the player, its fists) leave Bullet's world: Bullet neither moves their bounds nor pairs
+    // them, so a long level costs what its near part costs. They come back, placed where their
+    // transforms are by then, once within 0.9 × radius of a focus. Dynamic bodies and static
+    // colliders always stay. Choose a radius that nothing the game listens to can cross in a
+    // step: beyond the fog and beyond any punch. No foci (the default): everything stays.
+    void SetWakeFoci(std::vector<const Transform*> foci, float radius);
+    size_t DormantCount() const;
+
     // Outlines of every collider in the world, as line segments in world space (--physics-debug):
     // static ones green, dynamic ones white, kinematic ones blue, triggers yellow.
     std::vector<DebugLine> ColliderOutlines() const;
@@ -96,6 +107,7 @@ private:
     void WriteBack();
     void SweepContacts();
     void GatherContacts();
+    void UpdateDormancy();
 
     std::unique_ptr<Impl> _impl;
     std::map<std::pair<int, const void*>, std::unique_ptr<PhysicsActor>> _actors;
@@ -105,6 +117,8 @@ private:
     int64_t _fixedSteps = 0;
     uint32_t _layerMasks[32];
     bool _layersChanged = false;
+    std::vector<Ref<Transform>> _foci;
+    float _wakeRadius = 0.0f;
 };
 
 }  // namespace Platform

@@ -49,6 +49,10 @@ struct ClipPlanes {
     }
 };
 
+// The on-screen radius, in pixels, whose detail level every shadow caster of a shape is drawn
+// with: the middle one of a sphere or capsule.
+constexpr float kShadowDetailPixels = 30.0f;
+
 // A draw item's bounding sphere in world space: its mesh's box around the model matrix.
 void WorldSphere(const DrawItem& item, glm::vec3& centre, float& radius) {
     const Bounds& b = item.mesh->GetBounds();
@@ -171,6 +175,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     const glm::vec3 forward = ct.Forward();
     _visible.assign(items.size(), 0);
     _casts.assign(items.size(), 0);
+    _shadowMeshes.assign(items.size(), nullptr);
     for (uint32_t i = 0; i < items.size(); ++i) {
         DrawItem& it = items[i];
         const Shader* s = it.material->GetShader().get();
@@ -185,7 +190,11 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
                     shadowBox->Touches(centre, radius);
         if (!_visible[i] && !_casts[i]) continue;
         const float depth = std::max(glm::dot(centre - pass.position, forward), camera.nearClip);
-        it.mesh = &it.mesh->ForRadiusPixels(radius * pixelsPerUnit / depth);
+        const Mesh& asset = *it.mesh;
+        it.mesh = &asset.ForRadiusPixels(radius * pixelsPerUnit / depth);
+        // The shadow map is coarser than the screen: every caster of a shape takes one middle
+        // level, so that the shadow pass stays one draw per shape however near or far its copies.
+        _shadowMeshes[i] = &asset.ForRadiusPixels(kShadowDetailPixels);
     }
 
     // Opaque: grouped by shader, material, mesh.
@@ -197,12 +206,13 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         (s->Queue() == RenderQueue::Transparent ? transparent : _order).push_back(i);
     }
     auto appendBatches = [&](const std::vector<uint32_t>& order, std::vector<DrawBatch>& out,
-                             bool byMaterial) {
+                             bool byMaterial, const std::vector<const Mesh*>* meshes = nullptr) {
         for (uint32_t idx : order) {
             const DrawItem& it = items[idx];
             const Material* m = byMaterial ? it.material : nullptr;
-            if (out.empty() || out.back().mesh != it.mesh || out.back().material != m)
-                out.push_back({it.mesh, m, static_cast<uint32_t>(pass.instances.size()), 0});
+            const Mesh* mesh = meshes ? (*meshes)[idx] : it.mesh;
+            if (out.empty() || out.back().mesh != mesh || out.back().material != m)
+                out.push_back({mesh, m, static_cast<uint32_t>(pass.instances.size()), 0});
             pass.instances.push_back(it.instance);
             ++out.back().count;
         }
@@ -231,8 +241,8 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         for (uint32_t i = 0; i < items.size(); ++i)
             if (_casts[i]) casters.push_back(i);
         std::stable_sort(casters.begin(), casters.end(),
-                         [&](uint32_t a, uint32_t b) { return items[a].mesh < items[b].mesh; });
-        appendBatches(casters, pass.shadowCasters, false);
+                         [&](uint32_t a, uint32_t b) { return _shadowMeshes[a] < _shadowMeshes[b]; });
+        appendBatches(casters, pass.shadowCasters, false, &_shadowMeshes);
     }
 }
 

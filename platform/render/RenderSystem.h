@@ -28,6 +28,7 @@ namespace Platform {
 
 class Camera;
 class Light;
+class Mesh;
 class RenderSettings;
 
 // Something drawn over the cameras' images (the UI canvases, debug lines).
@@ -94,6 +95,7 @@ private:
     CameraPass _pass;
     std::vector<uint32_t> _order;
     std::vector<uint8_t> _visible, _casts;  // per collected item: seen by the camera, in the shadow box
+    std::vector<const Mesh*> _shadowMeshes;  // per collected item: the detail level it casts with
     RenderTexture _screen;
     RenderTexture _buffers[2];
     RenderStats _stats;

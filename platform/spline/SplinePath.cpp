@@ -216,6 +216,21 @@ void SplinePath::Build() const {
             c.radius = std::max(c.radius, glm::length(_samplePositions[seg * per + k] - c.center));
         _chunks.push_back(c);
     }
+    // Spheres around runs of chunks, so that a projection onto a long track skips whole runs.
+    _groups.clear();
+    for (size_t first = 0; first < _chunks.size(); first += kChunksPerGroup) {
+        const size_t last = std::min(first + kChunksPerGroup, _chunks.size());
+        glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (size_t c = first; c < last; ++c) {
+            lo = glm::min(lo, _chunks[c].center - glm::vec3(_chunks[c].radius));
+            hi = glm::max(hi, _chunks[c].center + glm::vec3(_chunks[c].radius));
+        }
+        Chunk g{};
+        g.center = 0.5f * (lo + hi);
+        for (size_t c = first; c < last; ++c)
+            g.radius = std::max(g.radius, glm::length(_chunks[c].center - g.center) + _chunks[c].radius);
+        _groups.push_back(g);
+    }
 }
 
 double SplinePath::Clamp01(double percent) const {
@@ -347,15 +362,19 @@ double SplinePath::Project(const glm::vec3& q) const {
     if (_segments.empty() || _length <= 0.0) return 0.0;
     const int per = _perSegment;
 
-    // Seed with the segment whose bounding sphere is nearest, then visit only segments whose
-    // sphere could hold something closer than the best so far.
-    _bounds.resize(_chunks.size());
+    // Seed with the segment whose bounding sphere is nearest (the first such), then visit, in
+    // order, only segments whose sphere could hold something closer than the best so far. A run
+    // of segments whose own sphere is further than that is passed over whole: a group's bound is
+    // below each of its segments', so nothing it skips could have been the seed or nearer.
+    auto chunkBound = [&](size_t c) { return glm::length(q - _chunks[c].center) - _chunks[c].radius; };
+    // Less a millimetre, so that rounding never lets a group's bound pass one of its segments'.
+    auto groupBound = [&](size_t g) { return glm::length(q - _groups[g].center) - _groups[g].radius - 1e-3f; };
     size_t seed = 0;
     float seedBound = std::numeric_limits<float>::max();
-    for (size_t c = 0; c < _chunks.size(); ++c) {
-        float bound = glm::length(q - _chunks[c].center) - _chunks[c].radius;
-        _bounds[c] = bound;
-        if (bound < seedBound) seedBound = bound, seed = c;
+    for (size_t g = 0; g < _groups.size(); ++g) {
+        if (groupBound(g) > seedBound) continue;
+        for (size_t c = g * kChunksPerGroup, end = std::min(c + kChunksPerGroup, _chunks.size()); c < end; ++c)
+            if (const float bound = chunkBound(c); bound < seedBound) seedBound = bound, seed = c;
     }
     float best2 = std::numeric_limits<float>::max();
     float bestDist = std::numeric_limits<float>::max();
@@ -373,8 +392,11 @@ double SplinePath::Project(const glm::vec3& q) const {
         bestDist = std::sqrt(best2);
     };
     scan(seed);
-    for (size_t c = 0; c < _chunks.size(); ++c)
-        if (c != seed && _bounds[c] <= bestDist) scan(c);
+    for (size_t g = 0; g < _groups.size(); ++g) {
+        if (groupBound(g) > bestDist) continue;
+        for (size_t c = g * kChunksPerGroup, end = std::min(c + kChunksPerGroup, _chunks.size()); c < end; ++c)
+            if (c != seed && chunkBound(c) <= bestDist) scan(c);
+    }
 
     // Newton steps on the true curve around the polyline's answer.
     int seg = static_cast<int>(bestK / per);

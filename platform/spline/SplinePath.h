@@ -128,7 +128,8 @@ private:
     mutable std::vector<double> _invSpans;        // 1 / length of each sample interval (0 when empty)
     mutable std::vector<Chunk> _chunks;           // one per segment, over its samples
     mutable std::vector<float> _pieceInvLength2;  // 1 / squared length of each polyline piece
-    mutable std::vector<float> _bounds;           // projection scratch: distance bound per chunk
+    static constexpr size_t kChunksPerGroup = 8;
+    mutable std::vector<Chunk> _groups;           // one per kChunksPerGroup chunks, around theirs
     mutable std::vector<uint32_t> _grid;          // distance cell → the sample interval it starts in
     mutable double _length = 0.0;
     mutable double _cellsPerUnit = 0.0;

@@ -110,7 +110,7 @@ TEST_F(Culling, WithoutFogTheFarOnesStay) {
 }
 
 // A sphere asset carries coarser levels; a close one is drawn with the asset's own mesh, ones
-// further away with fewer and fewer triangles, and the shadow pass takes the same level.
+// further away with fewer and fewer triangles; the shadow pass takes the middle level for all.
 TEST_F(Culling, SpheresSmallOnScreenGetFewerTriangles) {
     settings->fog = false;
     std::string error;
@@ -133,9 +133,11 @@ TEST_F(Culling, SpheresSmallOnScreenGetFewerTriangles) {
     EXPECT_LT(middle, near);
     EXPECT_LT(far, middle);
     EXPECT_GT(far, 0u);
-    // The two inside the shadow map's box (the 40 units ahead) cast with the level they are drawn with.
-    for (const glm::vec3& at : {places[0], places[1]})
-        EXPECT_EQ(triangles(at, pass.shadowCasters), triangles(at, pass.opaque)) << at.z;
+    // The two inside the shadow map's box (the 40 units ahead) cast with one middle level, in
+    // one draw, whatever level each is drawn with.
+    ASSERT_EQ(pass.shadowCasters.size(), 1u);
+    EXPECT_EQ(pass.shadowCasters.front().count, 2u);
+    for (const glm::vec3& at : {places[0], places[1]}) EXPECT_EQ(triangles(at, pass.shadowCasters), middle) << at.z;
 }
 
 }  // namespace
