@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
     Platform::AppHooks hooks;
     hooks.start = [](Platform::AppContext& app) { return Punchrun::StartGame(app); };
     hooks.done = [](Platform::AppContext& app) { return Punchrun::GameDone(app); };
+    hooks.showing = [](Platform::AppContext& app) { return Punchrun::FirstSceneShowing(app); };
     return Platform::RunApp(options, hooks);
 }

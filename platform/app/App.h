@@ -35,7 +35,14 @@ struct AppHooks {
     // Asked after every frame, and after each redraw while the pause screen is up (the game does
     // not tick then); an exit code ends the loop with it.
     std::function<std::optional<int>(AppContext&)> done;
+    // Asked before each frame until it first says yes: whether that frame has something to show.
+    // Frames before it are drawn but neither presented nor paced, so the first picture in the
+    // window is the game's first scene rather than an empty one (at most MaxUnshownFrames of
+    // them, so a game that never says yes still shows). Unset: every frame is shown.
+    std::function<bool(AppContext&)> showing;
 };
+
+inline constexpr int MaxUnshownFrames = 30;
 
 // Runs until the window closes, Application::Quit(), --frames, a screenshot, or hooks.done;
 // returns the process exit code.

@@ -151,7 +151,7 @@ TEST(KeyValueStore, FileInUseIsNeverMovedAside) {
     EXPECT_TRUE(second.InMemory());
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_THAT(log.Errors()[0], testing::StartsWith("KeyValueStore: cannot open " + path + " ("));
-    EXPECT_THAT(log.Errors()[0], testing::EndsWith("); keeping values in memory for this run"));
+    EXPECT_THAT(log.Errors()[0], testing::EndsWith("); keeping values in memory for this run; the file is left as it is"));
     for (const auto& name : Listing(dir.Path())) EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
     EXPECT_EQ(first.GetInt("AttemptCount"), 2);
 }
