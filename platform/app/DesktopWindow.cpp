@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Private to this file, so another user of stb_image elsewhere cannot clash with it.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #include <stb_image.h>
 
 #include "platform/audio/Audio.h"
