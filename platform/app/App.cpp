@@ -252,6 +252,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         if (hooks.start && !hooks.start(context)) return 1;
 
         bool paused = false;
+        bool pauseScreenDrawn = false;
         bool shown = false;
         long long frame = 0;
         auto last = Clock::now();
@@ -261,6 +262,7 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             stats.Begin(world.ActiveScene().name, frameStart);
             SDL_Event e;
             while (graphics && (paused ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e))) {
+                pauseScreenDrawn = false;  // whatever happened may show on it
                 if (e.type == SDL_QUIT) Application::Quit();
                 if (e.type == SDL_APP_WILLENTERBACKGROUND ||
                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
@@ -280,22 +282,31 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
             if (Application::QuitRequested()) break;
             if (paused) continue;
             if (window && window->Paused()) {
-                // The game stands still under the pause screen: its last state drawn again, no tick.
-                glDisable(GL_SCISSOR_TEST);
-                glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
-                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                if (auto* render = world.GetSystem<RenderSystem>()) render->Step(world);
-                graphics->Swap();
+                // The game stands still under the pause screen: its last state drawn again, no
+                // tick, and only when an event may have changed what it shows (a hover, an expose,
+                // a resize), so a paused game costs next to nothing.
+                if (!pauseScreenDrawn) {
+                    glDisable(GL_SCISSOR_TEST);
+                    glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
+                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                    if (auto* render = world.GetSystem<RenderSystem>()) render->Step(world);
+                    graphics->Swap();
+                    pauseScreenDrawn = true;
+                }
                 if (hooks.done)
                     if (auto code = hooks.done(context)) {
                         exitCode = *code;
                         break;
                     }
-                if (!o.fixedDt) std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(33));
+                if (!o.fixedDt) {
+                    std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(16));
+                    SDL_WaitEventTimeout(nullptr, 250);
+                }
                 last = Clock::now();
                 continue;
             }
+            pauseScreenDrawn = false;
 
             double dt;
             if (o.fixedDt) {

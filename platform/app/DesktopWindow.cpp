@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #include <stb_image.h>
 
 #include "platform/audio/Audio.h"
@@ -93,6 +91,18 @@ DesktopWindow::DesktopWindow(GraphicsContext& graphics, World& world, InputSyste
     SetIcon(window, iconPng);
     if (restore)
         if (auto g = Remembered()) {
+            // A size kept on a bigger monitor is made to fit this one, keeping its shape.
+            SDL_Rect usable;
+            if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &usable) == 0 &&
+                usable.w > 0 && usable.h > 0 && (g->width > usable.w || g->height > usable.h)) {
+                const double k = std::min(static_cast<double>(usable.w) / g->width,
+                                          static_cast<double>(usable.h) / g->height);
+                g->width = std::max(kMinSize, static_cast<int>(g->width * k));
+                g->height = std::max(kMinSize, static_cast<int>(g->height * k));
+                SDL_SetWindowSize(window, g->width, g->height);
+                g->x = SDL_WINDOWPOS_CENTERED;
+                SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
             if (g->x != SDL_WINDOWPOS_CENTERED && OnSomeDisplay(g->x, g->y, g->width, g->height)) {
                 SDL_SetWindowPosition(window, g->x, g->y);
                 _placeAgain = glm::ivec2(g->x, g->y);

@@ -65,6 +65,7 @@ struct Observation {
     int64_t frame;  // world frames ticked so far
     bool paused;
     bool held;  // the game's pointer
+    bool keyR;  // the game's development key R, held
 };
 
 struct ScriptRun {
@@ -85,7 +86,8 @@ ScriptRun RunScript(const std::map<int, Step>& script, int calls) {
         return true;
     };
     hooks.done = [&](AppContext& app) -> std::optional<int> {
-        run.seen.push_back({app.world.Time().frameCount, app.window->Paused(), Input::GetMouseButton(0)});
+        run.seen.push_back({app.world.Time().frameCount, app.window->Paused(), Input::GetMouseButton(0),
+                            Input::GetKey(KeyCode::R)});
         if (static_cast<int>(run.seen.size()) >= calls) return 0;
         if (auto it = script.find(static_cast<int>(run.seen.size())); it != script.end())
             for (SDL_Event e : it->second(*app.window)) SDL_PushEvent(&e);
@@ -147,6 +149,23 @@ TEST(Window, ClicksOnThePauseScreenAreNotTheGames) {
     for (int call = 3; call <= 7; ++call) EXPECT_TRUE(run.seen[call - 1].paused) << "call " << call;
     EXPECT_FALSE(run.seen[7].paused);
     for (const Observation& o : run.seen) EXPECT_FALSE(o.held);
+}
+
+// Keys that are not the window's stay the game's (its development keys among them), except while
+// the pause screen is up.
+TEST(Window, OtherKeysReachTheGameUnlessPaused) {
+    SDL_Event up = Key(SDLK_r);
+    up.type = SDL_KEYUP;
+    ScriptRun run = RunScript({{2, Events({Key(SDLK_r)})},
+                               {3, Events({up})},
+                               {4, Events({Key(SDLK_ESCAPE)})},
+                               {5, Events({Key(SDLK_r)})},
+                               {6, Events({Key(SDLK_ESCAPE)})}},
+                              9);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.seen[2].keyR);   // pressed after call 2, seen in the next frame
+    EXPECT_FALSE(run.seen[3].keyR);  // released
+    for (int call = 5; call <= 9; ++call) EXPECT_FALSE(run.seen[call - 1].keyR) << "call " << call;
 }
 
 // A finger held when the focus goes is let go for the game, so it does not hold for ever.
