@@ -546,8 +546,9 @@ bool Autoplayer::ReachesTheMarkSoon(LevelManager& level, PlayerManager& player) 
     if (!follower || !mark || level.wayLength <= 0.0f) return false;
     // What the last frame left, the frame this lift lands in, and one frame to spare: a lift in
     // the frame the mark is reached would be overridden by the thrown punch.
-    const double step = follower->followSpeed * FrameDelta(_world) / level.wayLength;
-    return follower->Percent() + 2.0 * step >= mark->Percent();
+    const double perSecond = follower->followSpeed / level.wayLength;
+    const double ahead = perSecond * (2.0 * FrameDelta(_world) + std::max(0.0f, _tuning.finalLiftLead));
+    return follower->Percent() + ahead >= mark->Percent();
 }
 
 bool Autoplayer::TapControl(const char* method) {

@@ -65,6 +65,9 @@ public:
         // punch's reach forecast by its growth over the last frame), positive holds that many
         // frames past it, whatever the body then runs into.
         int releaseShift = 0;
+        // Seconds of walk short of the last-stretch mark at which the best final play lifts,
+        // besides the frame it needs: 0 is the well-timed release; more plays a hasty one.
+        float finalLiftLead = 0.0f;
     };
 
     explicit Autoplayer(Platform::World& world);
