@@ -249,17 +249,29 @@ void Autoplayer::WatchProgress() {
         _punchesAtLevelStart = _stats.punches;
         _stuckReported = false;
     }
-    if (_stuckReported || now - _levelSince <= _tuning.stuckAfter) return;
+    if (_stuckReported || now - _levelSince <= StuckBound()) return;
     _stuckReported = true;
     _stuck = Describe(now - _levelSince);
     Platform::Log::Warning(_stuck);
 }
 
+double Autoplayer::StuckBound() const {
+    const LevelManager* level = LevelManager::Instance.TryGet();
+    const double length = level ? std::max(0.0f, level->wayLength) : 0.0;
+    return _tuning.stuckAfter + (_tuning.stuckPace > 0.0f ? length / _tuning.stuckPace : 0.0);
+}
+
 std::string Autoplayer::Describe(double seconds) const {
     std::string text = "autoplay: ";
     LevelManager* level = LevelManager::Instance.TryGet();
-    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
     char buffer[160];
+    // A won level that stays on screen is not the level at fault: the next one never came.
+    if (level && level->levelState == LevelManager::LevelState::Finished) {
+        std::snprintf(buffer, sizeof buffer, "level '%s' was won, but no next level opened in %.0f s simulated; ",
+                      _world.ActiveScene().name.c_str(), seconds);
+        return text + buffer + "doing: " + _intent;
+    }
+    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
     std::snprintf(buffer, sizeof buffer, " not won after %.0f s simulated; ", seconds);
     text += buffer;
     if (level) {

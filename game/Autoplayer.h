@@ -57,17 +57,20 @@ public:
         // Seconds the tutorial's hold prompt is looked at before the finger goes down.
         float promptReaction = 0.5f;
         // Simulated seconds a level may take, from its scene coming alive to the next one's, before
-        // it says, once, in a log warning, where it is stuck and what it is doing.
+        // it says, once, in a log warning, where it is stuck and what it is doing; a longer track
+        // adds its length walked at stuckPace (track units a second, a third of the walking
+        // speed, so stops to punch fit in), so that a level of any length can be played to its end.
         float stuckAfter = 180.0f;
+        float stuckPace = 2.0f;
         FinalPolicy finalPolicy = FinalPolicy::Best;
+        // Seconds of walk short of the last-stretch mark at which the best final play lifts,
+        // besides the frame it needs: 0 is the well-timed release; more plays a hasty one.
+        float finalLiftLead = 0.0f;
         // Frames off its chosen release in play, to see how exact a level asks the player to be:
         // negative lifts that many frames before the frame whose punch it would throw (the
         // punch's reach forecast by its growth over the last frame), positive holds that many
         // frames past it, whatever the body then runs into.
         int releaseShift = 0;
-        // Seconds of walk short of the last-stretch mark at which the best final play lifts,
-        // besides the frame it needs: 0 is the well-timed release; more plays a hasty one.
-        float finalLiftLead = 0.0f;
     };
 
     explicit Autoplayer(Platform::World& world);
@@ -93,6 +96,8 @@ public:
     std::string Describe(double seconds) const;
     // The stuck warning once it has been given (empty until then).
     const std::string& Stuck() const { return _stuck; }
+    // Simulated seconds the current level may take before it counts as stuck.
+    double StuckBound() const;
 
 private:
     struct Target {

@@ -2,12 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+
+#include "platform/core/BuildInfo.h"
+
 namespace Platform {
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     CLI::App app{"punchrun: walk the track, hold to stretch both arms back, release to punch."};
-    app.set_version_flag("--version", "punchrun 0.1");
+    app.set_version_flag("--version", BuildInfo::VersionLine("punchrun"), "Print the version and the git revision it was built from");
     app.add_option("--data-dir", o.dataDir, "Persistent data directory (default: the per-user app directory)");
+    app.add_option("--content-dir", o.contentDir,
+                   "The game's content folder (default: ../share/punchrun/content from the binary, then beside it)")
+        ->type_name("DIR");
     app.add_flag("--headless", o.headless, "No visible window: SDL's offscreen driver with a real GL context");
     app.add_flag("--no-render", o.noRender, "No GL at all (null device), for fast simulation");
     app.add_flag("--gles", o.gles, "Use an OpenGL ES 3.0 context instead of OpenGL 3.3 core");
@@ -58,8 +65,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
                    "Development: write the figures of the first level played (time, punches, bumps, coins) "
                    "to FILE as JSON")
         ->type_name("FILE");
-    app.add_option("--width", o.width, "Window width in pixels (default 540)")->check(CLI::Range(64, 8192));
-    app.add_option("--height", o.height, "Window height in pixels (default 960)")->check(CLI::Range(64, 8192));
+    auto* width = app.add_option("--width", o.width, "Window width in pixels (default 540, or as last left)")
+                      ->check(CLI::Range(64, 8192));
+    auto* height = app.add_option("--height", o.height, "Window height in pixels (default 960, or as last left)")
+                       ->check(CLI::Range(64, 8192));
+    app.add_option("--quality", o.quality,
+                   "Rendering quality: auto (low on a software renderer, high on a GPU), low or high")
+        ->check(CLI::IsMember({"auto", "low", "high"}, CLI::ignore_case))
+        ->type_name("TIER");
     app.get_formatter()->column_width(34);
 
     ParseResult r;
@@ -75,7 +88,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
     } catch (const CLI::CallForVersion&) {
         r.exit = true;
         r.exitCode = 0;
-        r.message = "punchrun 0.1\n";
+        r.message = BuildInfo::VersionLine("punchrun") + "\n";
         return r;
     } catch (const CLI::ParseError& e) {
         r.exit = true;
@@ -83,7 +96,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
         r.message = std::string("punchrun: ") + e.what() + "\nRun with --help for the list of flags.\n";
         return r;
     }
-    if (!o.screenshot.empty() && !o.frames) {
+    o.sizeGiven = width->count() > 0 || height->count() > 0;
+    // A range check lets NaN through (every comparison with it is false), and a frame time of
+    // NaN would never add up to the end of anything.
+    if (o.fixedDt && !std::isfinite(*o.fixedDt)) {
+        r.exit = true;
+        r.exitCode = 2;
+        r.message = "punchrun: --fixed-dt: SECONDS must be a number from 1e-05 to 1\nRun with --help for the list of flags.\n";
+    } else if (!o.screenshot.empty() && !o.frames) {
         r.exit = true;
         r.exitCode = 2;
         r.message = "punchrun: --screenshot needs --frames N (the frame to capture)\n";

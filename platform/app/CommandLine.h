@@ -8,7 +8,8 @@
 namespace Platform {
 
 struct AppOptions {
-    std::string dataDir;         // empty: SDL's per-user pref path
+    std::string dataDir;         // empty: the per-user data directory
+    std::string contentDir;      // empty: looked for beside the binary (see ContentSearch)
     bool headless = false;       // SDL's offscreen driver: real GL, no visible window
     bool noRender = false;       // no GL at all: a null device for fast simulation
     bool gles = false;           // OpenGL ES 3.0 instead of OpenGL 3.3 core
@@ -39,6 +40,9 @@ struct AppOptions {
     std::string levelFigures;      // where the figures of the first level played go (JSON)
     int width = 540;
     int height = 960;
+    // "auto" (from the GPU the driver reports), "low" or "high": multisampling and shadow detail.
+    std::string quality = "auto";
+    bool sizeGiven = false;  // --width or --height was given: a remembered window size does not apply
 };
 
 struct ParseResult {

@@ -266,6 +266,7 @@ TEST(AutoplayerStuck, SaysOnceWhereALevelOverstaysItsBoundAndWhatItWasDoing) {
     // A bound far shorter than the level: the warning comes while it is still being played.
     Autoplayer::Tuning tuning;
     tuning.stuckAfter = 3.0f;
+    tuning.stuckPace = 0.0f;  // nothing added for the track's length
     std::vector<std::string> warnings;
     std::string stuck;
     Outcome out = Play(Long(300.0f), tuning, 60 * 6, &warnings, &stuck);
@@ -276,6 +277,19 @@ TEST(AutoplayerStuck, SaysOnceWhereALevelOverstaysItsBoundAndWhatItWasDoing) {
     EXPECT_NE(stuck.find("phase playing"), std::string::npos) << stuck;
     EXPECT_NE(stuck.find("of 300.0 track units"), std::string::npos) << stuck;
     EXPECT_NE(stuck.find("doing: "), std::string::npos) << stuck;
+}
+
+// The bound grows with the track: the same short bound on the same level, with the track's
+// length allowed at the default pace, stays quiet through the frames that made it speak above.
+TEST(AutoplayerStuck, ALongerTrackGetsItsLengthOnTopOfTheBound) {
+    Autoplayer::Tuning tuning;
+    tuning.stuckAfter = 3.0f;
+    std::vector<std::string> warnings;
+    std::string stuck;
+    Outcome out = Play(Long(300.0f), tuning, 60 * 6, &warnings, &stuck);
+    EXPECT_FALSE(out.won);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(stuck.empty()) << stuck;
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(LevelChecksBinary, ValidateContentReportsAFinalEnemyOutOfReach) {
 
     auto run = [&] {
         std::string out;
-        const std::string cmd = "cd '" + dir.Path().string() + "' && '" + PUNCHRUN_BINARY + "' --validate-content 2>&1";
+        const std::string cmd = "cd '" + dir.Path().string() + "' && '" + PUNCHRUN_BINARY + "' --content-dir content --validate-content 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
         size_t n;

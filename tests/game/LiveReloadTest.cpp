@@ -27,8 +27,7 @@
 #include "template/Game.h"
 #include "tests/support/TestSupport.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The PNG reader's code is compiled once, in the engine (the window icon's loader).
 #include <stb_image.h>
 
 namespace Punchrun {
@@ -202,7 +201,7 @@ TEST(LiveReloadBinary, AnEditUnderTheRunningGameShowsInItsNextScreenshot) {
     TestSupport::TempDir dir;
     fs::copy(fs::path(TestSupport::SourceRoot()) / "content", dir.Path() / "content", fs::copy_options::recursive);
     const std::string common = std::string("cd '") + dir.Path().string() + "' && SDL_VIDEODRIVER=offscreen '" +
-                               PUNCHRUN_BINARY + "' --headless --fixed-dt 0.0166667 --level 2 --frames 400 " +
+                               PUNCHRUN_BINARY + "' --content-dir content --headless --fixed-dt 0.0166667 --level 2 --frames 400 " +
                                "--data-dir '" + (dir / "data") + "' ";
     ASSERT_EQ(std::system((common + "--screenshot before.png > /dev/null 2>&1").c_str()), 0);
 

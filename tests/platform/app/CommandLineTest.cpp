@@ -128,10 +128,14 @@ TEST(FrameStats, OneLinePerFrameWithTheSceneAndMemoryWhereTheSceneChanges) {
 
     auto rows = ReadTable(o.frameStats);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"# frame", "scene", "cpu_ms", "wall_ms", "end_s", "rss_kb"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"# frame", "scene", "cpu_ms", "wall_ms", "end_s", "rss_kb",
+                                                 "draw_calls", "triangles"}));
     double lastEnd = 0.0;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 6u) << "line " << i;
+        ASSERT_EQ(rows[i].size(), 8u) << "line " << i;
+        // Nothing is drawn without a GPU.
+        EXPECT_EQ(rows[i][6], "0") << "line " << i;
+        EXPECT_EQ(rows[i][7], "0") << "line " << i;
         EXPECT_EQ(rows[i][0], std::to_string(i));
         EXPECT_GE(std::stod(rows[i][2]), 0.0);
         EXPECT_GE(std::stod(rows[i][3]), 0.0);
