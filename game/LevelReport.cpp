@@ -292,7 +292,8 @@ int RunLevelReport(const Platform::AppOptions& o) {
         for (const Way& way : Ways()) {
             const std::string id = std::to_string(level.number) + "-" + std::to_string(jobs.size());
             Job job{&level, way.name, {}, (scratch / (id + ".json")).string(), (scratch / (id + ".log")).string()};
-            job.argv = {self, "--no-render", "--autoplay", "--fixed-dt", "0.0166667", "--level",
+            // The children play the content this report reads, wherever it was found.
+            job.argv = {self, "--content-dir", root, "--no-render", "--autoplay", "--fixed-dt", "0.0166667", "--level",
                         std::to_string(level.number), "--levels", "1", "--data-dir", (scratch / id).string(),
                         "--level-figures", job.figures};
             job.argv.insert(job.argv.end(), way.args.begin(), way.args.end());

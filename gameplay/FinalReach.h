@@ -15,8 +15,12 @@ constexpr float MinimumBoost = 0.02f;
 inline float Boost(float stretchUnits) { return std::max(stretchUnits / StretchPerBoost, MinimumBoost); }
 
 // World units past the mark reached by a final hold pressed at the finish line and held to the
-// mark, on a track of `trackLength` whose arm path is `armLength` long.
+// mark, on a track of `trackLength` whose arm path is `armLength` long. The game works the reach
+// out again every frame past the mark from the arms' span as it grows; from a track of 200 units
+// on, the boost is never smaller than the span itself, so the punch never stops short of the
+// path's end.
 inline float FullHoldReach(float trackLength, float armLength, double finish, double lastStretch) {
+    if (trackLength >= StretchPerBoost) return armLength * static_cast<float>(std::max(0.0, 1.0 - lastStretch));
     const float span = static_cast<float>(std::max(0.0, lastStretch - finish));
     return armLength * Boost(trackLength * span);
 }

@@ -149,6 +149,7 @@ TEST(LevelChecks, TheFinalReachFollowsTheHoldTheLevelAllows) {
     struct Case {
         double finish, mark, enemyZ;
         bool inReach;
+        double stretch = 1.0;  // the track and everything on it drawn out along by this much
     };
     // The mark at 0.74 of about 150 units is 111 units along; the fist's radius and the enemy's
     // half-width add 1.5 to what the hold reaches.
@@ -157,10 +158,17 @@ TEST(LevelChecks, TheFinalReachFollowsTheHoldTheLevelAllows) {
         {0.70, 0.74, 118.0, false},  // just past it
         {0.60, 0.74, 118.0, true},   // a hold from 0.60: 21 units of stretch, reach 15.75
         {0.73, 0.74, 116.5, false},  // a short hold reaches its minimum, 0.02 of the path: 3 units
+        // On a track of 250 the final punch runs to the end whatever the hold: the mark at 185,
+        // an enemy at 245 is still in reach.
+        {0.70, 0.74, 245.0, true, 250.0 / 150.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "finish " << c.finish << ", mark " << c.mark << ", enemy at " << c.enemyZ);
         json scene = Fixture();
+        for (const char* path : {"SplinePath", "RightArmPath/SplinePath", "LeftArmPath/SplinePath"})
+            for (auto& point : Overrides(scene)[path]["points"]) point["position"][2] = point["position"][2].get<double>() * c.stretch;
+        for (auto& o : scene["objects"])
+            if (o.contains("transform")) o["transform"]["position"][2] = o["transform"]["position"][2].get<double>() * c.stretch;
         Overrides(scene)["FinishLine/SplinePositioner"]["percent"] = c.finish;
         Overrides(scene)["LastStretch/SplinePositioner"]["percent"] = c.mark;
         Named(scene, "FinalEnemy5")["transform"]["position"] = {0.4, 0, c.enemyZ};

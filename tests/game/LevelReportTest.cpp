@@ -15,6 +15,7 @@
 #include "game/LevelMap.h"
 #include "game/LevelReport.h"
 #include "game/Registration.h"
+#include "platform/app/CommandLine.h"
 #include "platform/io/Resources.h"
 #include "platform/scene/SceneBlueprint.h"
 #include "platform/ui/Font.h"
@@ -119,6 +120,43 @@ TEST(LevelReport, TheMapDrawsEveryKindAndCrossesOutWhatIsOutOfReach) {
         }
     });
     EXPECT_GT(Count(broken, 255, 26, 230), 2 * 20);
+}
+
+// The designers' flags as the command line reads them.
+TEST(LevelReport, TheDesignersFlagsParseAndBadValuesExitTwoNamingTheFlag) {
+    auto parse = [](std::vector<const char*> args, Platform::AppOptions& o) {
+        args.insert(args.begin(), "punchrun");
+        return Platform::ParseCommandLine(static_cast<int>(args.size()), args.data(), o);
+    };
+    {
+        Platform::AppOptions o;
+        const auto r = parse({"--watch", "--level-report", "all", "--report-dir", "maps", "--autoplay-release-shift", "-3",
+                              "--level-figures", "f.json"},
+                             o);
+        EXPECT_FALSE(r.exit) << r.message;
+        EXPECT_TRUE(o.watch);
+        EXPECT_TRUE(o.levelReportAsked);
+        EXPECT_EQ(o.levelReport, "all");
+        EXPECT_EQ(o.reportDir, "maps");
+        EXPECT_EQ(o.autoplayReleaseShift, -3);
+        EXPECT_EQ(o.levelFigures, "f.json");
+    }
+    {
+        // Given with an empty value, the report is still asked for (and then refused by name).
+        Platform::AppOptions o;
+        EXPECT_FALSE(parse({"--level-report", ""}, o).exit);
+        EXPECT_TRUE(o.levelReportAsked);
+        Platform::AppOptions none;
+        EXPECT_FALSE(parse({"--watch"}, none).exit);
+        EXPECT_FALSE(none.levelReportAsked);
+    }
+    for (const char* shift : {"61", "-61", "soon"}) {
+        Platform::AppOptions o;
+        const auto r = parse({"--autoplay-release-shift", shift}, o);
+        EXPECT_TRUE(r.exit) << shift;
+        EXPECT_EQ(r.exitCode, 2) << shift;
+        EXPECT_NE(r.message.find("--autoplay-release-shift"), std::string::npos) << r.message;
+    }
 }
 
 struct Output {
