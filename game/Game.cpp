@@ -7,6 +7,7 @@
 #include "game/Autoplayer.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
+#include "platform/analytics/AnalyticsUpload.h"
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
@@ -98,6 +99,8 @@ bool StartGame(Platform::AppContext& app) {
 
     RunState& run = Run();
     run = RunState{};
+    // Off unless an endpoint is configured; the worker only ever reads the queue.
+    Platform::AnalyticsUpload::Start(app.options.analyticsEndpoint);
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
@@ -133,6 +136,7 @@ bool StartGame(Platform::AppContext& app) {
 }
 
 void StopGame() {
+    Platform::AnalyticsUpload::Stop();
     Run() = RunState{};
 }
 

@@ -16,8 +16,9 @@ bool StartGame(Platform::AppContext& app);
 // An exit code once the run has done what the flags asked (e.g. --levels N won) or cannot go on.
 std::optional<int> GameDone(Platform::AppContext& app);
 
-// Lets go of what the run holds (its win counter's subscription, the built-in player), so that a
-// test can tear the game's state down after it.
+// Sends what analytics queued within its exit deadline and lets go of what the run holds (its win
+// counter's subscription, the built-in player), so that a test can tear the game's state down
+// after it.
 void StopGame();
 
 class Autoplayer;

@@ -1,0 +1,10 @@
+// The desktop build's name for itself in analytics events.
+#include "platform/analytics/AnalyticsIdentity.h"
+
+namespace Platform {
+
+const char* AnalyticsHostPlatform() {
+    return "linux";
+}
+
+}  // namespace Platform
