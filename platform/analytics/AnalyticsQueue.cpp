@@ -463,7 +463,8 @@ std::string AnalyticsEventLine(const AnalyticsCall& call, const std::string& id,
     out["session"] = identity.session;
     out["version"] = identity.version;
     out["platform"] = identity.platform;
-    for (auto& [key, value] : call.ToJson().items()) out[key] = value;
+    const nlohmann::ordered_json args = call.ToJson();
+    for (const auto& [key, value] : args.items()) out[key] = value;
     return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
