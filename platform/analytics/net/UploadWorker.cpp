@@ -81,6 +81,7 @@ void UploadWorker::Run() {
         if (step.kind == AnalyticsDelivery::Step::Sent) _woken = true;  // more may be queued
         if (step.kind == AnalyticsDelivery::Step::Backoff) {
             backingOff = true;
+            _counts.lastWaitSeconds = step.waitSeconds;
             notBefore = Clock::now() +
                         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(step.waitSeconds));
         }

@@ -30,6 +30,7 @@ public:
     struct Counts {
         std::int64_t delivered = 0, deadLettered = 0, posts = 0;
         int failures = 0;
+        double lastWaitSeconds = 0.0;  // the last backoff chosen
         bool idle = false;  // the queue was empty at the last look
     };
     Counts Snapshot() const;
