@@ -124,6 +124,12 @@ AnalyticsDelivery::Step AnalyticsDelivery::Send(double timeoutSeconds) {
         case UploadVerdict::EndpointRefused:
             break;
     }
+    if (response.cancelled) {
+        // Stopping: the batch stays queued for the next run, and nothing went wrong.
+        step.kind = Step::Backoff;
+        step.waitSeconds = _settings.maxRetrySeconds;
+        return step;
+    }
     ++_failures;
     if (!_problemReported) {
         _problemReported = true;

@@ -95,6 +95,7 @@ UploadResponse CurlUploader::Post(const std::string& url, const std::string& bod
     }
     if (s.cancelled) {
         r.error = "cancelled";
+        r.cancelled = true;
         return r;
     }
     std::string gz;
@@ -143,7 +144,8 @@ UploadResponse CurlUploader::Post(const std::string& url, const std::string& bod
     curl_multi_remove_handle(s.multi, e);
 
     if (result != CURLE_OK) {
-        r.error = result == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : curl_easy_strerror(result);
+        r.cancelled = result == CURLE_ABORTED_BY_CALLBACK;
+        r.error = r.cancelled ? "cancelled" : curl_easy_strerror(result);
         return r;
     }
     long status = 0;
