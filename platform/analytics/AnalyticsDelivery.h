@@ -26,7 +26,7 @@ namespace Platform {
 
 struct DeliverySettings {
     std::string endpoint;
-    std::size_t batchBytes = 500 * 1024;
+    std::size_t batchBytes = 500 * 1000;  // of JSON lines, before compression
     std::size_t batchEvents = 2000;
     double firstRetrySeconds = 1.0;
     double maxRetrySeconds = 300.0;

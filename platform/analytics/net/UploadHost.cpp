@@ -37,7 +37,7 @@ bool AnalyticsUpload::Start(const std::string& endpointOverride) {
     if (!queue->IsOpen()) return false;  // the queue said why
     DeliverySettings d;
     d.endpoint = endpoint;
-    d.batchBytes = static_cast<std::size_t>(settings.batchKilobytes) * 1024;
+    d.batchBytes = static_cast<std::size_t>(settings.batchKilobytes) * 1000;  // kilobytes of 1000 bytes
     d.batchEvents = static_cast<std::size_t>(settings.batchEvents);
     d.firstRetrySeconds = settings.firstRetrySeconds;
     d.maxRetrySeconds = settings.maxRetrySeconds;
