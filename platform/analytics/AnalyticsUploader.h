@@ -10,9 +10,9 @@ namespace Platform {
 struct UploadResponse {
     int status = 0;             // the HTTP status; 0 when no response arrived
     std::string error;          // why no response arrived (status 0)
-    bool cancelled = false;     // Cancel() ended it: the program is stopping, not the network failing
     std::string body;           // the response body, for the server's own error code and text
     std::optional<double> retryAfterSeconds;  // a Retry-After header, in seconds
+    bool cancelled = false;  // Cancel() ended it: the program is stopping, not the network failing
 };
 
 class AnalyticsUploader {

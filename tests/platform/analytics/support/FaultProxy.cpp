@@ -141,6 +141,7 @@ void FaultProxy::Handle(int client) {
         return d.size() >= end + 4 + (length.empty() ? 0 : std::stoul(length));
     };
     if (!ReadUntil(client, data, _stop, complete) || !complete(data)) return;
+    ++_received;
     const auto headEnd = data.find("\r\n\r\n");
     const std::string head = data.substr(0, headEnd + 2);
     Request r;

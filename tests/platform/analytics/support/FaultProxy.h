@@ -36,6 +36,8 @@ public:
         bool gzipped = false;
     };
     std::vector<Request> Requests() const;
+    // Requests read in full so far, including one still being answered (or not answered).
+    int Received() const { return _received; }
 
 private:
     void Serve();
@@ -43,6 +45,7 @@ private:
 
     int _listen = -1, _port = 0, _upstream = 0;
     std::atomic<bool> _stop{false};
+    std::atomic<int> _received{0};
     mutable std::mutex _mutex;
     std::deque<Fault> _script;
     std::vector<Request> _requests;
