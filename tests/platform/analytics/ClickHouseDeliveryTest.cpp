@@ -18,6 +18,7 @@
 
 #include "ClickHouseServer.h"
 #include "FaultProxy.h"
+#include "WaitFor.h"
 #include "LocalHttp.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/net/CurlUploader.h"
@@ -33,16 +34,7 @@ using AnalyticsTests::ClickHouseServer;
 using AnalyticsTests::Fault;
 using AnalyticsTests::FaultProxy;
 
-// Waits for `done` at most `seconds` (a bound for a loaded machine, not a measured time).
-template <class Pred>
-bool WaitFor(Pred done, double seconds = 90.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using AnalyticsTests::WaitFor;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

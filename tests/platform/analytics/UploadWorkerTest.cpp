@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FaultProxy.h"
+#include "WaitFor.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/net/CurlUploader.h"
 #include "platform/analytics/net/Gzip.h"
@@ -19,16 +20,7 @@ namespace {
 
 using AnalyticsTests::Fault;
 using AnalyticsTests::FaultProxy;
-
-template <class Pred>
-bool WaitFor(Pred done, double seconds = 60.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using AnalyticsTests::WaitFor;
 
 const AnalyticsIdentity kWho{"11111111-1111-4111-8111-111111111111", "22222222-2222-4222-8222-222222222222",
                              "1.2.3", "linux"};
