@@ -2,7 +2,8 @@
 // the same frame while the upload worker sits idle, and while it sends batches to a local sink;
 // and what one queued call costs the thread that makes it. After the suites, the same frames are
 // timed one by one to compare the longest and the 99th percentile frame, the hitch a player
-// would feel, each beside the empty frame's measured in the same run.
+// would feel, each beside the empty frame's measured in the same run. (The longest frame of any
+// row is the operating system's doing on a shared machine: the empty row has one as long.)
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -146,7 +147,7 @@ void BM_QueueOneCall(benchmark::State& state) {
 BENCHMARK(BM_QueueOneCall)->Unit(benchmark::kMicrosecond);
 
 struct FrameTimes {
-    double median = 0, p99 = 0, longest = 0, mean = 0;
+    double median = 0, p99 = 0, p999 = 0, longest = 0, mean = 0;
 };
 
 FrameTimes Time(Delivery::Mode mode, int frames) {
@@ -165,6 +166,7 @@ FrameTimes Time(Delivery::Mode mode, int frames) {
     std::sort(ns.begin(), ns.end());
     t.median = ns[ns.size() / 2];
     t.p99 = ns[ns.size() * 99 / 100];
+    t.p999 = ns[ns.size() * 999 / 1000];
     t.longest = ns.back();
     return t;
 }
@@ -181,10 +183,11 @@ int main(int argc, char** argv) {
     const FrameTimes idle = Time(Delivery::Idle, frames);
     const FrameTimes sending = Time(Delivery::Sending, frames);
     std::printf("\nAnalytics delivery on the main thread, %d frames each (ns; ratio = figure / empty frame)\n", frames);
-    std::printf("%-22s %10s %10s %10s %10s %14s\n", "frame", "mean", "median", "p99", "longest", "mean - empty");
+    std::printf("%-16s %9s %9s %9s %9s %11s %13s\n", "frame", "mean", "median", "p99", "p99.9", "longest",
+                "mean - empty");
     auto row = [&](const char* name, const FrameTimes& t) {
-        std::printf("%-22s %10.1f %10.1f %10.1f %10.1f %14.1f   ratio mean %.2f, p99 %.2f\n", name, t.mean, t.median,
-                    t.p99, t.longest, t.mean - empty.mean, t.mean / empty.mean, t.p99 / empty.p99);
+        std::printf("%-16s %9.1f %9.1f %9.1f %9.1f %11.1f %13.1f   ratio mean %.2f, p99.9 %.2f\n", name, t.mean,
+                    t.median, t.p99, t.p999, t.longest, t.mean - empty.mean, t.mean / empty.mean, t.p999 / empty.p999);
     };
     row("empty", empty);
     row("uploader idle", idle);
