@@ -44,6 +44,10 @@ bool ClickHouseServer::Installed() {
 }
 
 ClickHouseServer::ClickHouseServer() {
+    WriteConfig();
+}
+
+void ClickHouseServer::WriteConfig() {
     _http = FreeLocalPort();
     do _tcp = FreeLocalPort();
     while (_tcp == _http);
@@ -73,6 +77,17 @@ ClickHouseServer::~ClickHouseServer() {
 }
 
 bool ClickHouseServer::Start() {
+    // A port that was free a moment ago can be taken by another test starting at the same time:
+    // the first start tries other ports (a restart keeps its own, as a restarted server would).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (StartOnce()) return true;
+        if (_schemaMade || _error.find("Address already in use") == std::string::npos) return false;
+        WriteConfig();
+    }
+    return false;
+}
+
+bool ClickHouseServer::StartOnce() {
     if (_pid > 0) return true;
     const std::string root = _dir.Path().string();
     _pid = SpawnServer(ServerProgram(), root + "/config.xml", root + "/stderr.txt");

@@ -33,6 +33,9 @@ public:
     const std::string& Error() const { return _error; }
 
 private:
+    void WriteConfig();
+    bool StartOnce();
+
     TestSupport::TempDir _dir;
     int _http = 0, _tcp = 0;
     pid_t _pid = -1;
