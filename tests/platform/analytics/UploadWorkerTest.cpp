@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "FaultProxy.h"
 #include "WaitFor.h"
+#include "platform/analytics/AnalyticsBackend.h"
 #include "platform/analytics/AnalyticsQueue.h"
+#include "platform/analytics/AnalyticsUpload.h"
+#include "platform/analytics/PublisherSdk.h"
 #include "platform/analytics/net/CurlUploader.h"
 #include "platform/analytics/net/Gzip.h"
 #include "platform/analytics/net/UploadWorker.h"
 #include "platform/core/Log.h"
+#include "platform/io/DataDirectory.h"
+#include "platform/io/Resources.h"
 #include "tests/support/TestSupport.h"
 
 namespace Platform::Tests {
@@ -79,6 +85,58 @@ TEST(UploadWorker, StoppingCancelsASendThatGetsNoAnswerAndKeepsItsEvents) {
     EXPECT_EQ(queue->PendingCount(), 7);
     EXPECT_TRUE(cap.Warnings().empty());
     EXPECT_TRUE(cap.Errors().empty());
+}
+
+// The program's own wiring: the settings' endpoint, the command line's override, or nothing.
+TEST(AnalyticsUpload, SendsTheDefaultQueueWhereTheSettingsOrTheCommandLineSay) {
+    FaultProxy fromSettings(0), fromFlag(0);
+    struct Case {
+        const char* what;
+        std::string settingsEndpoint, flag;
+        FaultProxy* expected;  // null: nothing is sent
+    };
+    const std::vector<Case> cases = {
+        {"settings", fromSettings.Url("/s"), "", &fromSettings},
+        {"flag over settings", fromSettings.Url("/s"), fromFlag.Url("/f"), &fromFlag},
+        {"flag alone", "", fromFlag.Url("/f"), &fromFlag},
+        {"neither", "", "", nullptr},
+    };
+    const std::string root = Resources::ContentRoot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::TempDir content, data;
+        std::filesystem::create_directories(content.Path() / "Resources");
+        TestSupport::WriteFile(content / "Resources/AnalyticsSettings.json",
+                               "{\"endpoint\": \"" + c.settingsEndpoint +
+                                   "\", \"maxEvents\": 100, \"maxMegabytes\": 1, \"batchKilobytes\": 500,"
+                                   " \"batchEvents\": 100, \"firstRetrySeconds\": 0.05, \"maxRetrySeconds\": 1,"
+                                   " \"requestTimeoutSeconds\": 5, \"exitFlushSeconds\": 30}");
+        Resources::SetContentRoot(content.Path().string());
+        Resources::ClearCache();
+        DataDirectory::Set(data.Path().string());
+        const size_t before = fromSettings.Requests().size() + fromFlag.Requests().size();
+
+        EXPECT_EQ(AnalyticsUpload::Start(c.flag), c.expected != nullptr);
+        PublisherSdk::GameStarted("3");
+        PublisherSdk::GameFinished(true, 100.0f, "3");
+        AnalyticsUpload::Stop();  // flushes: a generous deadline, the sink answers at once
+
+        const auto queue = Analytics::DefaultQueue();
+        EXPECT_EQ(queue->PendingCount(), c.expected ? 0 : 2);
+        const size_t sent = fromSettings.Requests().size() + fromFlag.Requests().size() - before;
+        if (c.expected) {
+            ASSERT_GE(sent, 1u);
+            std::string body;
+            for (const auto& r : c.expected->Requests()) body = r.body;
+            EXPECT_NE(body.find("\"call\":\"GameFinished\""), std::string::npos) << body;
+        } else {
+            EXPECT_EQ(sent, 0u);
+        }
+        Analytics::SetBackend(nullptr);
+        DataDirectory::Reset();
+    }
+    Resources::SetContentRoot(root);
+    Resources::ClearCache();
 }
 
 }  // namespace
