@@ -118,9 +118,13 @@ struct AnalyticsQueue::Impl {
     }
 
     int TryOpen(bool check, std::string& reason) {
-        // Durable when Submit returns: the queue is what a crash must not lose.
         int rc = SqliteOpenDurable(path, 0, {}, check, kSchema, db, reason);
         if (rc != SQLITE_OK) return rc;
+        // A call is made on the main thread at a level's start and end; waiting for the disk there
+        // (a flush per call, milliseconds, far more on a phone's flash) would cost a frame. In WAL
+        // mode NORMAL still keeps every appended call when the game crashes or is killed (the
+        // operating system has it); only a power cut can lose the last calls before a checkpoint.
+        sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         auto failed = [&](int code) {
             reason = sqlite3_errmsg(db);
             CloseDb();

@@ -2,7 +2,9 @@
 // The durable queue of analytics events in "analytics.db" (SQLite), which the uploader drains.
 // Every call is stamped with its event id, UTC time, install, session, version and platform,
 // stored as the exact JSON line that is exported and uploaded (so a retried batch is
-// byte-for-byte the same insert), and is on disk when Submit returns.
+// byte-for-byte the same insert), and is kept when the game crashes or is killed right after
+// Submit returns (WAL with synchronous NORMAL: no flush to the disk on the calling thread, so a
+// power cut may lose the last calls).
 //
 // The queue is bounded: past `maxEvents` events or `maxBytes` bytes of lines the oldest are
 // dropped first, with one warning. Delivered events are deleted; events the server refused as

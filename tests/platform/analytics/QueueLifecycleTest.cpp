@@ -2,7 +2,10 @@
 // first, one warning), deleted once delivered, set aside as dead letters, and migrated without
 // loss from the layout before events had ids.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <vector>
@@ -187,6 +190,25 @@ TEST_F(QueueLifecycleTest, AQueueFromBeforeIdsIsMigratedWithEveryRowInOrder) {
     // The old table is gone, so a second open migrates nothing twice.
     AnalyticsQueue again(DbPath());
     EXPECT_EQ(again.PendingCount(), 4);
+}
+
+TEST_F(QueueLifecycleTest, AProcessKilledRightAfterItsCallsKeepsEveryOne) {
+    // The writer is killed without closing anything, as a crash would; what Append returned from
+    // must be there for the next run.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AnalyticsQueue q(DbPath());
+        Fill(q, 1, 40);
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    AnalyticsQueue later(DbPath());
+    EXPECT_EQ(Ids(later.Oldest(100, 1 << 20)), Range(1, 40));
+    EXPECT_EQ(later.PendingCount(), 40);
 }
 
 }  // namespace
