@@ -25,7 +25,8 @@ std::int64_t UtcNowMillis();
 
 // The app version the build was made from ("0.0.0" when the build did not say).
 const char* AnalyticsAppVersion();
-// "linux" on the desktop build; each host names itself in its own seam file.
+// "linux" on the desktop build; each host names itself in its own seam file
+// (AnalyticsHost<Host>.cpp).
 const char* AnalyticsHostPlatform();
 
 // The install id kept in the process-wide key-value store (Prefs): made and stored on the first
