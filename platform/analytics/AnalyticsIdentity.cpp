@@ -51,6 +51,16 @@ std::string NewUuidV4() {
     return Format(AsVersion4(RandomWords()));
 }
 
+std::string UuidV4FromText(std::string_view text) {
+    auto fnv = [&](std::uint64_t h) {
+        for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h;
+    };
+    const std::uint64_t a = fnv(0xcbf29ce484222325ull), b = fnv(0x84222325cbf29ce4ull);
+    return Format(AsVersion4({static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(a),
+                              static_cast<std::uint32_t>(b >> 32), static_cast<std::uint32_t>(b)}));
+}
+
 bool IsUuidV4(std::string_view t) {
     if (t.size() != 36) return false;
     for (size_t i = 0; i < t.size(); ++i) {

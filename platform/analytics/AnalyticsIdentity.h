@@ -19,6 +19,9 @@ struct AnalyticsIdentity {
 // generator seeded once per process from the system's entropy source. Thread-safe.
 std::string NewUuidV4();
 bool IsUuidV4(std::string_view text);
+// A version 4 shaped UUID that is the same for the same text (128 bits of FNV-1a over it), for ids
+// that must come out the same each time they are made from the same facts.
+std::string UuidV4FromText(std::string_view text);
 
 // Milliseconds since 1970-01-01 UTC, now.
 std::int64_t UtcNowMillis();

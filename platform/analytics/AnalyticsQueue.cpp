@@ -44,7 +44,7 @@ constexpr const char* kOldest = "SELECT seq, id, line FROM events WHERE seq > ?2
 constexpr const char* kSize = "SELECT events, bytes FROM queue_size";
 // The layout before events had ids and identities.
 constexpr const char* kOldSelect =
-    "SELECT at, service, call, level, completed, score, properties, name, value FROM calls ORDER BY id";
+    "SELECT id, at, service, call, level, completed, score, properties, name, value FROM calls ORDER BY id";
 
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
 
@@ -90,6 +90,57 @@ std::optional<std::string> ColumnText(sqlite3_stmt* s, int column) {
 std::optional<float> ColumnFloat(sqlite3_stmt* s, int column) {
     if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
     return static_cast<float>(sqlite3_column_double(s, column));
+}
+
+// A row of the layout before ids, as the event it becomes.
+struct OldRow {
+    AnalyticsCall call;
+    std::string id;
+    std::int64_t at = 0;
+    AnalyticsIdentity who;
+};
+
+// The rows of the old table "calls", oldest first; false when there is no such table. What those
+// rows did not record is filled in the same way every time, so that reading them again (an export
+// before the migration, a migration tried again) gives the same events: the current install, a
+// session of their own, no version, and an id made from the install and the row.
+bool ReadOldLayout(sqlite3* db, std::vector<OldRow>& out) {
+    sqlite3_stmt* old = nullptr;
+    if (sqlite3_prepare_v2(db, kOldSelect, -1, &old, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(old);
+        return false;
+    }
+    const AnalyticsIdentity now = CurrentAnalyticsIdentity();
+    const AnalyticsIdentity who{now.install, UuidV4FromText(now.install + "/queued before ids"), "", now.platform};
+    while (sqlite3_step(old) == SQLITE_ROW) {
+        OldRow row;
+        AnalyticsCall& c = row.call;
+        const std::string stamp = ColumnText(old, 1).value_or("");
+        c.service = ColumnText(old, 2).value_or("");
+        c.call = ColumnText(old, 3).value_or("");
+        c.level = ColumnText(old, 4);
+        if (sqlite3_column_type(old, 5) != SQLITE_NULL) c.completed = sqlite3_column_int(old, 5) != 0;
+        c.score = ColumnFloat(old, 6);
+        if (auto text = ColumnText(old, 7)) {
+            nlohmann::json parsed;
+            std::string error;
+            if (Json::Parse(*text, parsed, error) && parsed.is_object()) {
+                EventProperties properties;
+                for (const auto& item : parsed.items())
+                    properties[item.key()] =
+                        item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
+                c.properties = std::move(properties);
+            }
+        }
+        c.name = ColumnText(old, 8);
+        c.value = ColumnFloat(old, 9);
+        row.id = UuidV4FromText(now.install + "/" + std::to_string(sqlite3_column_int64(old, 0)) + "/" + stamp);
+        row.at = MillisFromStamp(stamp);
+        row.who = who;
+        out.push_back(std::move(row));
+    }
+    sqlite3_finalize(old);
+    return true;
 }
 
 }  // namespace
@@ -141,44 +192,16 @@ struct AnalyticsQueue::Impl {
     bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
     // Rows of the layout before ids are moved into "events" in one transaction: either all of
-    // them arrive with new ids or the old table stays as it was for the next run to try again.
+    // them arrive with their ids or the old table stays as it was for the next run to try again.
     void MigrateOldLayout() {
-        sqlite3_stmt* old = nullptr;
-        if (sqlite3_prepare_v2(db, kOldSelect, -1, &old, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(old);  // no old table: nothing to migrate
+        std::vector<OldRow> rows;
+        bool ok = Exec("BEGIN IMMEDIATE");
+        if (ok && !ReadOldLayout(db, rows)) {
+            Exec("ROLLBACK");  // no old table: nothing to migrate
             return;
         }
-        const AnalyticsIdentity now = CurrentAnalyticsIdentity();
-        // What those rows did not record: their run is unknown, so they share one session of their
-        // own, and the version is left empty.
-        const AnalyticsIdentity migrated{now.install, NewUuidV4(), "", now.platform};
-        bool ok = Exec("BEGIN IMMEDIATE");
-        int rc = SQLITE_ROW, moved = 0;
-        while (ok && (rc = sqlite3_step(old)) == SQLITE_ROW) {
-            AnalyticsCall c;
-            c.service = ColumnText(old, 1).value_or("");
-            c.call = ColumnText(old, 2).value_or("");
-            c.level = ColumnText(old, 3);
-            if (sqlite3_column_type(old, 4) != SQLITE_NULL) c.completed = sqlite3_column_int(old, 4) != 0;
-            c.score = ColumnFloat(old, 5);
-            if (auto text = ColumnText(old, 6)) {
-                nlohmann::json parsed;
-                std::string error;
-                if (Json::Parse(*text, parsed, error) && parsed.is_object()) {
-                    EventProperties properties;
-                    for (const auto& item : parsed.items())
-                        properties[item.key()] =
-                            item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
-                    c.properties = std::move(properties);
-                }
-            }
-            c.name = ColumnText(old, 7);
-            c.value = ColumnFloat(old, 8);
-            ok = InsertLocked(c, NewUuidV4(), MillisFromStamp(ColumnText(old, 0).value_or("")), migrated);
-            ++moved;
-        }
-        sqlite3_finalize(old);
-        ok = ok && rc == SQLITE_DONE && Exec("DROP TABLE calls") && Exec("COMMIT");
+        for (size_t i = 0; ok && i < rows.size(); ++i) ok = InsertLocked(rows[i].call, rows[i].id, rows[i].at, rows[i].who);
+        ok = ok && Exec("DROP TABLE calls") && Exec("COMMIT");
         if (!ok) {
             const std::string reason = sqlite3_errmsg(db);
             Exec("ROLLBACK");
@@ -186,8 +209,8 @@ struct AnalyticsQueue::Impl {
                        "); they stay as they are and the next run tries again");
             return;
         }
-        if (moved > 0)
-            Log::Info("AnalyticsQueue: gave " + std::to_string(moved) + " queued call(s) in " + path +
+        if (!rows.empty())
+            Log::Info("AnalyticsQueue: gave " + std::to_string(rows.size()) + " queued call(s) in " + path +
                       " event ids");
     }
 

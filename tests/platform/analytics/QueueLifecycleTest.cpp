@@ -190,6 +190,16 @@ TEST_F(QueueLifecycleTest, AQueueFromBeforeIdsIsMigratedWithEveryRowInOrder) {
     // The old table is gone, so a second open migrates nothing twice.
     AnalyticsQueue again(DbPath());
     EXPECT_EQ(again.PendingCount(), 4);
+
+    // The same old file migrated again elsewhere gives the same events, ids included, so reading
+    // an old queue before its migration shows what will be sent.
+    TestSupport::TempDir copy;
+    WriteOldQueue(copy / "analytics.db");
+    AnalyticsQueue other(copy / "analytics.db");
+    std::vector<std::string> firstLines, secondLines;
+    for (const auto& e : again.Oldest(3, 1 << 20)) firstLines.push_back(e.line);
+    for (const auto& e : other.Oldest(3, 1 << 20)) secondLines.push_back(e.line);
+    EXPECT_EQ(secondLines, firstLines);
 }
 
 TEST_F(QueueLifecycleTest, AProcessKilledRightAfterItsCallsKeepsEveryOne) {
