@@ -22,7 +22,7 @@ void UploadWorker::Wake() {
         std::lock_guard lock(_mutex);
         _woken = true;
     }
-    _cv.notify_one();
+    _cv.notify_all();  // Stop may be waiting on the same variable
 }
 
 void UploadWorker::Stop(double deadlineSeconds) {
