@@ -302,5 +302,45 @@ TEST_F(ClickHouseDeliveryTest, WithTheNetworkDownTheQueueHoldsBoundedAndTheNextR
     EXPECT_EQ(StoredIds("outage-test"), std::set<std::string>(ids.end() - 50, ids.end()));
 }
 
+// The studio's funnel query over a small known history, with a retried batch's copies in it.
+TEST_F(ClickHouseDeliveryTest, TheFunnelCountsInstallsAttemptsAndPlayTimeEachEventOnce) {
+    struct Row {
+        const char* install;
+        const char* session;
+        const char* call;
+        const char* level;
+        int completed;  // -1: not a GameFinished
+        std::int64_t at;
+    };
+    const std::vector<Row> history = {
+        {"A", "a1", "GameStarted", "1", -1, 0},          {"A", "a1", "GameFinished", "1", 1, 10000},
+        {"A", "a1", "GameStarted", "2", -1, 20000},      {"A", "a1", "GameFinished", "2", 0, 25000},
+        {"A", "a1", "GameStarted", "2", -1, 30000},      {"A", "a1", "GameFinished", "2", 1, 40000},
+        {"B", "b1", "GameStarted", "1", -1, 0},          {"B", "b1", "GameFinished", "1", 1, 20000},
+        {"B", "b2", "GameStarted", "2", -1, 30000},  // quit during the level: no end
+    };
+    std::string body, firstBatch;
+    for (const Row& r : history) {
+        nlohmann::ordered_json j = {{"id", NewUuidV4()}, {"at", r.at},          {"install", r.install},
+                                    {"session", r.session}, {"version", "1"}, {"platform", "linux"},
+                                    {"service", "publisher"}, {"call", r.call}, {"level", r.level}};
+        if (r.completed >= 0) j["completed"] = r.completed == 1;
+        body += j.dump() + "\n";
+        if (&r - history.data() == 3) firstBatch = body;
+    }
+    // The first four events were a batch sent again after its answer was lost.
+    ASSERT_EQ(AnalyticsTests::HttpPost(_server.InsertUrl(), firstBatch).status, 200);
+    ASSERT_EQ(AnalyticsTests::HttpPost(_server.InsertUrl(), body).status, 200);
+
+    std::string sql = TestSupport::ReadFile(TestSupport::SourceRoot() + "/tools/analytics/funnel.sql");
+    const auto format = sql.rfind("FORMAT ");
+    ASSERT_NE(format, std::string::npos);
+    sql = sql.substr(0, format) + "FORMAT TSV";
+    EXPECT_EQ(_server.Query(sql),
+              "1\t2\t2\t1\t15\n"    // both started and won; 10 s and 20 s
+              "2\t2\t1\t3\t7.5\n")  // A lost once then won, B gave up: 3 starts for 1 win; 5 s and 10 s
+        << _server.Error();
+}
+
 }  // namespace
 }  // namespace Platform::Tests
