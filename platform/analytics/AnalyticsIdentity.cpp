@@ -6,11 +6,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/core/BuildInfo.h"
 #include "platform/io/KeyValueStore.h"
-
-#ifndef PUNCHRUN_VERSION
-#define PUNCHRUN_VERSION "0.0.0"
-#endif
 
 namespace Platform {
 namespace {
@@ -81,7 +78,8 @@ std::int64_t UtcNowMillis() {
 }
 
 const char* AnalyticsAppVersion() {
-    return PUNCHRUN_VERSION[0] ? PUNCHRUN_VERSION : "0.0.0";
+    const char* version = BuildInfo::Version();
+    return version && version[0] ? version : "0.0.0";
 }
 
 std::string AnalyticsInstallId() {

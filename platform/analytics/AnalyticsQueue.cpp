@@ -42,6 +42,9 @@ constexpr const char* kInsert =
 constexpr const char* kSelect = "SELECT line FROM events ORDER BY seq";
 constexpr const char* kOldest = "SELECT seq, id, line FROM events WHERE seq > ?2 ORDER BY seq LIMIT ?1";
 constexpr const char* kSize = "SELECT events, bytes FROM queue_size";
+constexpr int kBusyMilliseconds = 20;
+constexpr size_t kMaxWaiting = 1000;  // calls kept in memory while the file is busy
+
 // The layout before events had ids and identities.
 constexpr const char* kOldSelect =
     "SELECT id, at, service, call, level, completed, score, properties, name, value FROM calls ORDER BY id";
@@ -158,6 +161,17 @@ struct AnalyticsQueue::Impl {
     std::int64_t dropped = 0;
     std::int64_t droppedReported = 0;
     std::function<void()> listener;
+    // Calls that found the file busy, tried again before the next one.
+    struct Waiting {
+        AnalyticsCall call;
+        std::string id;
+        std::int64_t at = 0;
+        AnalyticsIdentity who;
+    };
+    std::vector<Waiting> waiting;
+    // A queue written before ids, read for the export without migrating it.
+    std::vector<OldRow> oldRows;
+    bool oldLayout = false;
 
     ~Impl() { CloseDb(); }
 
@@ -168,14 +182,19 @@ struct AnalyticsQueue::Impl {
         db = nullptr;
     }
 
-    int TryOpen(bool check, std::string& reason) {
-        int rc = SqliteOpenDurable(path, 0, {}, check, kSchema, db, reason);
+    int TryOpen(bool check, std::string& reason) { return TryOpenAt(path, check, reason); }
+
+    int TryOpenAt(const std::string& file, bool check, std::string& reason) {
+        int rc = SqliteOpenDurable(file, 0, {}, check, kSchema, db, reason);
         if (rc != SQLITE_OK) return rc;
         // A call is made on the main thread at a level's start and end; waiting for the disk there
         // (a flush per call, milliseconds, far more on a phone's flash) would cost a frame. In WAL
         // mode NORMAL still keeps every appended call when the game crashes or is killed (the
         // operating system has it); only a power cut can lose the last calls before a checkpoint.
         sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        // Nor must a queue another process holds stall a frame for long: a call that finds it busy
+        // waits in memory for the next one (see Append).
+        sqlite3_busy_timeout(db, kBusyMilliseconds);
         auto failed = [&](int code) {
             reason = sqlite3_errmsg(db);
             CloseDb();
@@ -280,15 +299,49 @@ struct AnalyticsQueue::Impl {
         return false;
     }
 
+    // The calls of this run only, when the file cannot be used: they are lost at exit, but the
+    // file and what it holds are kept for a later run.
+    void OpenInMemory() {
+        std::string ignored;
+        if (TryOpenAt(":memory:", false, ignored) != SQLITE_OK) CloseDb();
+    }
+
+    // Opens the file only to read it (the export): never creates, changes or sets aside anything.
+    int OpenForReading(std::string& reason) {
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::string verdict;
+        if (rc == SQLITE_OK) rc = SqliteQuickCheck(db, verdict);
+        if (rc == SQLITE_OK && verdict != "ok") {
+            reason = "integrity check failed: " + verdict;
+            CloseDb();
+            return SQLITE_CORRUPT;
+        }
+        // The queue as it is; one from before ids is read as the events it will become.
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_prepare_v2(db, kOldest, -1, &oldest, nullptr);
+            if (rc != SQLITE_OK && ReadOldLayout(db, oldRows)) {
+                oldLayout = true;
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc != SQLITE_OK) {
+            reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            CloseDb();
+        }
+        return rc;
+    }
+
     void Open() {
         const bool existed = Files::Exists(path) || Files::DirectoryExists(path);
         std::string reason;
         int rc = TryOpen(existed, reason);
         if (rc == SQLITE_OK) return;
-        const bool locked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-        if (!existed || locked) {
-            Log::Error("AnalyticsQueue: cannot open " + path + " (" + reason +
-                       "); analytics calls are dropped for this run");
+        // Only a damaged file is set aside; a full disk, a lock or permissions leave it as it is.
+        if (!existed || !SqliteFileIsDamaged(rc)) {
+            Log::Error("AnalyticsQueue: cannot open " + path + " (" + reason + "); " +
+                       (existed ? "the file is left as it is; " : "") +
+                       "analytics calls of this run are kept in memory only");
+            OpenInMemory();
             return;
         }
         const std::string base = path + ".corrupt-" + UtcStamp();
@@ -313,6 +366,8 @@ struct AnalyticsQueue::Impl {
     }
 };
 
+AnalyticsQueue::AnalyticsQueue() : _impl(std::make_unique<Impl>()) {}
+
 AnalyticsQueue::AnalyticsQueue(std::string path, AnalyticsBounds bounds) : _impl(std::make_unique<Impl>()) {
     _impl->path = std::move(path);
     _impl->bounds = bounds;
@@ -327,6 +382,10 @@ const std::string& AnalyticsQueue::Path() const {
 }
 
 AnalyticsQueue::~AnalyticsQueue() {
+    // A last try for calls still waiting on a busy file.
+    if (_impl->db)
+        for (const Impl::Waiting& w : _impl->waiting)
+            if (!_impl->InsertLocked(w.call, w.id, w.at, w.who)) break;
     if (_impl->dropped > _impl->droppedReported)
         Log::Warning("AnalyticsQueue: dropped " + std::to_string(_impl->dropped) + " oldest event(s) from " +
                      _impl->path + " in all to stay inside its bounds");
@@ -343,12 +402,26 @@ void AnalyticsQueue::Append(const AnalyticsCall& call, const std::string& id, st
     {
         std::lock_guard lock(s.mutex);
         if (!s.db) return;
-        if (!s.InsertLocked(call, id, atMillis, identity)) {
+        // Calls that found the file busy go first, so the order holds.
+        s.waiting.push_back({call, id, atMillis, identity});
+        size_t done = 0;
+        bool ok = true;
+        for (; done < s.waiting.size(); ++done) {
+            const Impl::Waiting& w = s.waiting[done];
+            if (!(ok = s.InsertLocked(w.call, w.id, w.at, w.who))) break;
+        }
+        s.waiting.erase(s.waiting.begin(), s.waiting.begin() + static_cast<std::ptrdiff_t>(done));
+        if (!ok) {
+            const int rc = sqlite3_errcode(s.db);
+            const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+            if (!busy) s.waiting.clear();  // a full disk: waiting would not help
+            if (s.waiting.size() > kMaxWaiting) s.waiting.erase(s.waiting.begin());
             if (!s.writeErrorReported) {
                 // Once per queue: a full disk would otherwise write a line per call.
                 s.writeErrorReported = true;
                 Log::Error("AnalyticsQueue: cannot append " + call.call + " to " + s.path + ": " +
-                           sqlite3_errmsg(s.db));
+                           sqlite3_errmsg(s.db) +
+                           (busy ? "; calls wait in memory and are tried again with the next one" : ""));
             }
             return;
         }
@@ -467,15 +540,26 @@ std::string AnalyticsQueue::DefaultPath() {
 bool AnalyticsQueue::ExportJsonLines(const std::string& dataDirectory, std::ostream& out) {
     const std::string path = Files::Join(dataDirectory, "analytics.db");
     if (!Files::Exists(path)) return true;
-    AnalyticsQueue queue(path);
-    if (!queue.IsOpen()) return false;
-    // In pages, so a long queue is never held in memory whole.
-    std::int64_t after = 0;
-    for (;;) {
-        const auto page = queue.Oldest(1000, std::numeric_limits<std::size_t>::max(), after);
-        if (page.empty()) break;
-        for (const QueuedEvent& e : page) out << e.line << '\n';
-        after = page.back().seq;
+    // Read as it is: an export never repairs, sets aside, migrates or creates anything, and a queue
+    // it cannot read is an error, not an empty queue.
+    AnalyticsQueue queue;
+    queue._impl->path = path;
+    std::string reason;
+    if (queue._impl->OpenForReading(reason) != SQLITE_OK) {
+        Log::Error("AnalyticsQueue: cannot export " + path + " (" + reason + "); the file is left as it is");
+        return false;
+    }
+    if (queue._impl->oldLayout) {
+        for (const OldRow& row : queue._impl->oldRows) out << AnalyticsEventLine(row.call, row.id, row.at, row.who) << '\n';
+    } else {
+        // In pages, so a long queue is never held in memory whole.
+        std::int64_t after = 0;
+        for (;;) {
+            const auto page = queue.Oldest(1000, std::numeric_limits<std::size_t>::max(), after);
+            if (page.empty()) break;
+            for (const QueuedEvent& e : page) out << e.line << '\n';
+            after = page.back().seq;
+        }
     }
     out.flush();
     return static_cast<bool>(out);

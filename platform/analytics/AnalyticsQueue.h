@@ -13,10 +13,12 @@
 // A database from before events had ids (the table "calls") is migrated in one transaction on
 // open: every row gets an id, the current install and its queued time; nothing is lost.
 //
-// A database that cannot be opened or is corrupt is moved aside to
-// "<path>.corrupt-<UTC time>" (never deleted) and a new queue is started, with one error line.
-// When no file can be made at all, calls are dropped after one error line: analytics never
-// stops the game. All members may be called from any thread (calls are serialised).
+// A database that is damaged (not a database, or failing its integrity check) is moved aside
+// to "<path>.corrupt-<UTC time>" (never deleted) and a new queue is started, with one error
+// line. One that cannot be opened for another reason (a full disk, permissions, a lock) is left
+// as it is and this run's calls are kept in memory, after one error line. A call that finds the
+// file busy waits in memory and is written before the next call. Analytics never stops the game.
+// All members may be called from any thread (calls are serialised).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,11 +80,13 @@ public:
     // "<data directory>/analytics.db".
     static std::string DefaultPath();
     // Prints the events still queued in `dataDirectory` (not yet delivered) as JSON lines, oldest
-    // first (nothing when there is no queue; the file is not created). False when the queue
-    // could not be read.
+    // first (nothing when there is no queue). The file is only read: never created, changed,
+    // migrated or set aside. False, after an error line, when the queue could not be read.
     static bool ExportJsonLines(const std::string& dataDirectory, std::ostream& out);
 
 private:
+    AnalyticsQueue();  // closed; the export opens it for reading only
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

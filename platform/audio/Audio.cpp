@@ -1,6 +1,8 @@
 #include "platform/audio/Audio.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/audio/AudioSystem.h"
@@ -25,10 +27,17 @@ struct State {
     std::string soundFolder;
     std::thread musicMaker;  // hands the music to the mixer when it is made
     std::thread soundMaker;  // makes the effects and hands them to the mixer, once per Open
+    // Set by Close: the effects not made yet are not worth making for a mixer about to go, and
+    // a quit must not wait for them (a run ended early waited 54 ms for the rest of the bank).
+    std::atomic<bool> closing{false};
+    std::thread stopper;  // BeginClose's: stops the device's stream
+    std::mutex settingMutex;
+    bool settingApplied = false;  // the stored "Sound" setting has reached this Open's mixer
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
     ~State() {
+        if (stopper.joinable()) stopper.join();
         if (soundMaker.joinable()) soundMaker.join();
         if (musicMaker.joinable()) musicMaker.join();
     }
@@ -44,6 +53,17 @@ void WaitForSounds(State& s) {
 State& Service() {
     static State state;
     return state;
+}
+
+// The stored "Sound" setting, given to the mixer by the effects' thread: on a first start,
+// reading it creates the key-value store (a file, its journal and their syncs), which stood
+// between the start and the first frame. No effect plays before that thread is done (Play
+// waits for it), and the music asks for the setting before it starts.
+void ApplySoundSetting(State& s, Mixer& mixer) {
+    std::lock_guard lock(s.settingMutex);
+    if (s.settingApplied) return;
+    mixer.SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
+    s.settingApplied = true;
 }
 
 void EnsureSystem() {
@@ -68,9 +88,15 @@ bool Audio::Open(const AudioOptions& options) {
 
     std::string folder =
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
-    mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
-    s.soundMaker = std::thread([m = mixer.get(), folder] {
-        SoundBank bank = SoundBank::Load(folder);
+    s.closing = false;
+    {
+        std::lock_guard lock(s.settingMutex);
+        s.settingApplied = false;
+    }
+    s.soundMaker = std::thread([m = mixer.get(), folder, &s] {
+        ApplySoundSetting(s, *m);
+        SoundBank bank = SoundBank::Load(folder, s.closing);
+        if (s.closing) return;
         for (Sfx sfx : AllSfx()) m->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
     });
 
@@ -80,8 +106,16 @@ bool Audio::Open(const AudioOptions& options) {
     return true;
 }
 
+void Audio::BeginClose() {
+    State& s = Service();
+    s.closing = true;
+    if (s.device && !s.stopper.joinable()) s.stopper = std::thread([device = s.device.get()] { device->Stop(); });
+}
+
 void Audio::Close() {
     State& s = Service();
+    s.closing = true;
+    if (s.stopper.joinable()) s.stopper.join();
     WaitForSounds(s);
     if (s.musicMaker.joinable()) s.musicMaker.join();
     s.device.reset();  // stops the audio thread before the mixer goes
@@ -114,7 +148,8 @@ void Audio::PlayMusic() {
     // The music is made on first use, in the background: the loop starts (fading in) as soon as
     // it is ready. Close waits for it, so the mixer outlives the thread.
     if (!s.musicMaker.joinable())
-        s.musicMaker = std::thread([mixer = s.mixer.get(), folder = s.soundFolder] {
+        s.musicMaker = std::thread([mixer = s.mixer.get(), folder = s.soundFolder, &s] {
+            ApplySoundSetting(s, *mixer);
             mixer->SetMusic(SoundBank::LoadMusic(folder));
         });
     s.mixer->PlayMusic();
@@ -130,8 +165,13 @@ bool Audio::MusicPlaying() {
 }
 
 void Audio::SetSoundOn(bool on) {
+    State& s = Service();
+    std::lock_guard lock(s.settingMutex);
     Prefs::SetInt(SoundKey, on ? 1 : 0);
-    if (Mixer* m = Service().mixer.get()) m->SetMuted(!on);
+    if (Mixer* m = s.mixer.get()) {
+        m->SetMuted(!on);
+        s.settingApplied = true;  // what was stored before is out of date
+    }
 }
 
 bool Audio::SoundOn() {

@@ -160,31 +160,38 @@ void FaultProxy::Handle(int client) {
             _script.pop_front();
         }
     }
+    // The request is recorded before its answer goes out, so a client that has its answer can
+    // count on the record being there.
+    auto answer = [&](const std::string& response) {
+        {
+            std::lock_guard lock(_mutex);
+            _requests.push_back(r);
+        }
+        SendAll(client, response);
+    };
     if (r.faulted && fault.kind == Fault::Hang) {
         // No answer: wait for the client to give up (or the proxy to stop).
         std::string rest;
         ReadUntil(client, rest, _stop, [](const std::string&) { return false; });
+        answer("");
     } else if (r.faulted) {
         r.status = fault.status;
-        SendAll(client, "HTTP/1.1 " + std::to_string(fault.status) + " Scripted\r\n" + fault.headers +
-                            "Content-Length: " + std::to_string(fault.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                            fault.body);
+        answer("HTTP/1.1 " + std::to_string(fault.status) + " Scripted\r\n" + fault.headers +
+               "Content-Length: " + std::to_string(fault.body.size()) + "\r\nConnection: close\r\n\r\n" + fault.body);
     } else if (_upstream == 0) {
         r.status = 200;
-        SendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     } else if (const int up = Connect(_upstream); up >= 0) {
         SendAll(up, WithClose(head) + data.substr(headEnd + 4));
-        std::string answer;
-        ReadUntil(up, answer, _stop, [](const std::string&) { return false; });
+        std::string reply;
+        ReadUntil(up, reply, _stop, [](const std::string&) { return false; });
         close(up);
-        const auto end = answer.find("\r\n\r\n");
-        if (end != std::string::npos) {
-            r.status = std::atoi(answer.c_str() + answer.find(' ') + 1);
-            SendAll(client, WithClose(answer.substr(0, end + 2)) + answer.substr(end + 4));
-        }
+        const auto end = reply.find("\r\n\r\n");
+        if (end != std::string::npos) r.status = std::atoi(reply.c_str() + reply.find(' ') + 1);
+        answer(end == std::string::npos ? "" : WithClose(reply.substr(0, end + 2)) + reply.substr(end + 4));
+    } else {
+        answer("");  // no upstream to pass it to: the client sees the connection close
     }
-    std::lock_guard lock(_mutex);
-    _requests.push_back(std::move(r));
 }
 
 }  // namespace AnalyticsTests
