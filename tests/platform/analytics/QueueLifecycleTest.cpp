@@ -202,6 +202,22 @@ TEST_F(QueueLifecycleTest, AQueueFromBeforeIdsIsMigratedWithEveryRowInOrder) {
     EXPECT_EQ(secondLines, firstLines);
 }
 
+TEST_F(QueueLifecycleTest, TheExportOfAQueueFromBeforeIdsShowsTheEventsItWillBecomeAndChangesNothing) {
+    WriteOldQueue(DbPath());
+    const std::string before = TestSupport::ReadFile(DbPath());
+    const std::string exported = Export();
+    EXPECT_EQ(TestSupport::ReadFile(DbPath()), before) << "the export only reads";
+    std::istringstream in(exported);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(IsUuidV4(nlohmann::json::parse(lines[0])["id"].get<std::string>())) << lines[0];
+    {
+        AnalyticsQueue migrated(DbPath());  // the next run of the game
+    }
+    EXPECT_EQ(Export(), exported);
+}
+
 TEST_F(QueueLifecycleTest, AProcessKilledRightAfterItsCallsKeepsEveryOne) {
     // The writer is killed without closing anything, as a crash would; what Append returned from
     // must be there for the next run.
