@@ -27,7 +27,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test test-threads bench soak clean format package package-test
+.PHONY: setup build play test test-threads bench soak clean format package package-test analytics-demo
 
 setup:
 	@bash scripts/setup
@@ -83,6 +83,10 @@ soak: setup
 	cmake --build $(SOAK_BUILD)/watcher
 	$(TEST_ENV) $(SOAK_BUILD)/watcher/soak --game $(SOAK_BUILD)/game/punchrun --levels $(SOAK_LEVELS) \
 	  --reliability $(SOAK_BUILD)/tests/reliability/test_reliability --kill-repeats $(SOAK_KILL_REPEATS)
+
+# A local ClickHouse, the 13 levels played under three installs, and the funnel table.
+analytics-demo: build
+	bash tools/analytics/demo.sh $(BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -14,6 +14,7 @@
 #include "game/Registration.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/analytics/AnalyticsQueue.h"
+#include "platform/analytics/AnalyticsUpload.h"
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
@@ -136,6 +137,8 @@ bool StartGame(Platform::AppContext& app) {
     RunState& run = Run();
     run = RunState{};
     run.dataLock = std::move(dataLock);
+    // Off unless an endpoint is configured; the worker only ever reads the queue.
+    Platform::AnalyticsUpload::Start(app.options.analyticsEndpoint);
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
     if (!app.options.levelFigures.empty()) run.figures = std::make_unique<LevelFigures>(app.options.levelFigures);
     if (app.options.watch) {
@@ -196,6 +199,7 @@ bool StartGame(Platform::AppContext& app) {
 }
 
 void StopGame() {
+    Platform::AnalyticsUpload::Stop();
     Run() = RunState{};
 }
 

@@ -21,8 +21,9 @@ std::optional<int> GameDone(Platform::AppContext& app);
 // Whether the first scene is open, so that the window has something to show (AppHooks::showing).
 bool FirstSceneShowing(Platform::AppContext& app);
 
-// Lets go of what the run holds (its win counter's subscription, the built-in player), so that a
-// test can tear the game's state down after it.
+// Sends what analytics queued within its exit deadline and lets go of what the run holds (its win
+// counter's subscription, the built-in player), so that a test can tear the game's state down
+// after it.
 void StopGame();
 
 class Autoplayer;

@@ -21,5 +21,8 @@ int main(int argc, char** argv) {
     hooks.start = [](Platform::AppContext& app) { return Punchrun::StartGame(app); };
     hooks.done = [](Platform::AppContext& app) { return Punchrun::GameDone(app); };
     hooks.showing = [](Platform::AppContext& app) { return Punchrun::FirstSceneShowing(app); };
-    return Platform::RunApp(options, hooks);
+    const int code = Platform::RunApp(options, hooks);
+    // What the last frames queued goes out now, within the settings' short deadline.
+    Punchrun::StopGame();
+    return code;
 }

@@ -2,33 +2,46 @@
 
 #include "platform/analytics/AnalyticsBackend.h"
 #include "platform/analytics/AnalyticsQueue.h"
+#include "platform/analytics/AnalyticsSettings.h"
 
 namespace Platform {
 namespace {
 struct State {
     std::mutex mutex;
     std::shared_ptr<AnalyticsBackend> custom;
-    std::unique_ptr<AnalyticsQueue> queue;
+    std::shared_ptr<AnalyticsQueue> queue;
 };
 State& S() {
     static State s;
     return s;
+}
+
+std::shared_ptr<AnalyticsQueue> QueueLocked(State& s) {
+    // Follows the data directory, which the app may set after the first call (--data-dir).
+    const std::string path = AnalyticsQueue::DefaultPath();
+    if (!s.queue || s.queue->Path() != path)
+        s.queue = std::make_shared<AnalyticsQueue>(path, AnalyticsSettings::Load().Bounds());
+    return s.queue;
 }
 }  // namespace
 
 void Analytics::SetBackend(std::shared_ptr<AnalyticsBackend> backend) {
     std::lock_guard lock(S().mutex);
     S().custom = std::move(backend);
+    if (!S().custom) S().queue.reset();
 }
 
 AnalyticsBackend& Analytics::Backend() {
     State& s = S();
     std::lock_guard lock(s.mutex);
     if (s.custom) return *s.custom;
-    // Follows the data directory, which the app may set after the first call (--data-dir).
-    const std::string path = AnalyticsQueue::DefaultPath();
-    if (!s.queue || s.queue->Path() != path) s.queue = std::make_unique<AnalyticsQueue>(path);
-    return *s.queue;
+    return *QueueLocked(s);
+}
+
+std::shared_ptr<AnalyticsQueue> Analytics::DefaultQueue() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    return QueueLocked(s);
 }
 
 }  // namespace Platform

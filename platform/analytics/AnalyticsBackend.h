@@ -13,11 +13,15 @@ public:
     virtual void Submit(const AnalyticsCall& call) = 0;
 };
 
+class AnalyticsQueue;
+
 class Analytics {
 public:
     // nullptr goes back to the default queue in the current data directory.
     static void SetBackend(std::shared_ptr<AnalyticsBackend> backend);
     static AnalyticsBackend& Backend();
+    // The queue in the current data directory, which the uploader drains (opened if need be).
+    static std::shared_ptr<AnalyticsQueue> DefaultQueue();
 };
 
 }  // namespace Platform

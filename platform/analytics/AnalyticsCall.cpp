@@ -57,4 +57,42 @@ nlohmann::ordered_json AnalyticsCall::ToJson() const {
     return out;
 }
 
+std::optional<AnalyticsCall> AnalyticsCall::FromJson(const nlohmann::json& j) {
+    if (!j.is_object()) return std::nullopt;
+    auto text = [&](const char* key, std::optional<std::string>& into) {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return true;
+        if (!it->is_string()) return false;
+        into = it->get<std::string>();
+        return true;
+    };
+    auto number = [&](const char* key, std::optional<float>& into) {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) return true;
+        if (!it->is_number()) return false;
+        into = it->get<float>();
+        return true;
+    };
+    std::optional<std::string> service, call;
+    AnalyticsCall c;
+    if (!text("service", service) || !text("call", call) || !service || !call) return std::nullopt;
+    c.service = *service;
+    c.call = *call;
+    if (!text("level", c.level) || !text("name", c.name) || !number("score", c.score) ||
+        !number("value", c.value))
+        return std::nullopt;
+    if (auto it = j.find("completed"); it != j.end() && !it->is_null()) {
+        if (!it->is_boolean()) return std::nullopt;
+        c.completed = it->get<bool>();
+    }
+    if (auto it = j.find("properties"); it != j.end() && !it->is_null()) {
+        if (!it->is_object()) return std::nullopt;
+        EventProperties properties;
+        for (const auto& item : it->items())
+            properties[item.key()] = item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
+        c.properties = std::move(properties);
+    }
+    return c;
+}
+
 }  // namespace Platform

@@ -30,6 +30,9 @@ struct AnalyticsCall {
 
     // {"service", "call", then the call's arguments}; "properties" is null when there are none.
     nlohmann::ordered_json ToJson() const;
+    // The call back from the keys ToJson wrote (other keys are ignored); nullopt when "service"
+    // or "call" is missing or an argument has the wrong type.
+    static std::optional<AnalyticsCall> FromJson(const nlohmann::json& json);
     friend bool operator==(const AnalyticsCall&, const AnalyticsCall&) = default;
 };
 

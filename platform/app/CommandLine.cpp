@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/analytics/AnalyticsSettings.h"
 #include "platform/core/BuildInfo.h"
 
 namespace Platform {
@@ -40,7 +41,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, AppOptions& o) {
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     app.add_flag("--validate-content", o.validateContent, "Check every file under content/, print every error, exit 1 if any");
-    app.add_flag("--export-analytics", o.exportAnalytics, "Print the queued analytics calls as JSON lines, oldest first");
+    app.add_flag("--export-analytics", o.exportAnalytics, "Print the analytics events not yet delivered as JSON lines, oldest first");
+    app.add_option("--analytics-endpoint", o.analyticsEndpoint,
+                   "Send queued analytics events to URL (overrides the analytics settings)")
+        ->check([](const std::string& url) {
+            std::string why;
+            return IsUploadEndpoint(url, why) ? std::string() : why;
+        })
+        ->type_name("URL");
     app.add_flag("--physics-debug", o.physicsDebug, "Draw collider outlines");
     app.add_option("--log-file", o.logFile, "Also write every log line to FILE")->type_name("FILE");
     app.add_option("--frame-stats", o.frameStats,

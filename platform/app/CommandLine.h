@@ -25,6 +25,7 @@ struct AppOptions {
     std::string replay;
     bool validateContent = false;
     bool exportAnalytics = false;
+    std::string analyticsEndpoint;  // empty: the endpoint of the analytics settings, if any
     bool physicsDebug = false;
     std::string logFile;
     // Development: one line per frame (timings, the active scene; resident memory when the scene

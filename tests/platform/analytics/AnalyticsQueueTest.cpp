@@ -1,13 +1,18 @@
-// The durable analytics queue: calls survive a restart in order, export as JSON lines, and a
-// broken database is set aside instead of stopping the game.
+// The durable analytics queue: calls survive a restart in order with their identity, export as
+// JSON lines, stay inside their bounds, an old queue is migrated without loss, and a broken
+// database is set aside instead of stopping the game.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/analytics/AnalyticsBackend.h"
+#include "platform/analytics/AnalyticsIdentity.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/AnalyticsService.h"
 #include "platform/analytics/PublisherSdk.h"
@@ -15,12 +20,30 @@
 #include "platform/core/Log.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/io/KeyValueStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace Platform::Tests {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Each exported line without its identity keys, which every line must have, first and in order.
+std::string WithoutIdentity(const std::string& lines) {
+    const std::vector<std::string> identity = {"id", "at", "install", "session", "version", "platform"};
+    std::istringstream in(lines);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::ordered_json::parse(line);
+        std::vector<std::string> keys;
+        for (const auto& item : j.items()) keys.push_back(item.key());
+        keys.resize(std::min(keys.size(), identity.size()));
+        EXPECT_EQ(keys, identity) << line;
+        for (const auto& key : identity) j.erase(key);
+        out += j.dump() + "\n";
+    }
+    return out;
+}
 
 class AnalyticsQueueTest : public ::testing::Test {
 protected:
@@ -46,7 +69,7 @@ TEST_F(AnalyticsQueueTest, CallsThroughTheServicesAreQueuedDurablyAndExportedOld
     Analytics::SetBackend(nullptr);  // the next use reopens the file, as a new run does
 
     EXPECT_EQ(
-        Export(),
+        WithoutIdentity(Export()),
         "{\"service\":\"publisher\",\"call\":\"GameStarted\",\"level\":\"7\"}\n"
         "{\"service\":\"analytics\",\"call\":\"DesignEvent\",\"name\":\"Level7:Attempts\",\"value\":3.0}\n"
         "{\"service\":\"publisher\",\"call\":\"GameFinished\",\"completed\":true,\"score\":12.5,"
@@ -55,30 +78,85 @@ TEST_F(AnalyticsQueueTest, CallsThroughTheServicesAreQueuedDurablyAndExportedOld
         "\"level\":\"8\",\"properties\":{\"mode\":\"hard\"}}\n");
 }
 
-TEST_F(AnalyticsQueueTest, EachRowKeepsItsOrderAndUtcTime) {
-    {
-        AnalyticsQueue queue(DbPath());
-        for (int i = 0; i < 3; ++i)
-            queue.Submit(AnalyticsCall::DesignEvent("e" + std::to_string(i), float(i)));
+TEST_F(AnalyticsQueueTest, EachEventCarriesItsOwnIdTheTimeOfTheCallAndTheRunsIdentity) {
+    const std::int64_t before = UtcNowMillis();
+    for (int i = 0; i < 3; ++i) AnalyticsService::DesignEvent("e" + std::to_string(i), float(i));
+    const std::int64_t after = UtcNowMillis();
+    Analytics::SetBackend(nullptr);
+    PublisherSdk::GameStarted("4");  // a second queue object on the same file, as a restart gives
+    Analytics::SetBackend(nullptr);
+
+    std::istringstream in(Export());
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 4u);
+    std::set<std::string> ids;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& j = lines[i];
+        EXPECT_TRUE(IsUuidV4(j["id"].get<std::string>())) << j;
+        ids.insert(j["id"].get<std::string>());
+        EXPECT_EQ(j["install"], AnalyticsInstallId()) << j;
+        EXPECT_EQ(j["session"], AnalyticsSessionId()) << j;
+        EXPECT_EQ(j["version"], AnalyticsAppVersion()) << j;
+        EXPECT_EQ(j["platform"], "linux") << j;
+        if (i < 3) {
+            EXPECT_EQ(j["name"], "e" + std::to_string(i));
+            EXPECT_GE(j["at"].get<std::int64_t>(), before) << j;
+            EXPECT_LE(j["at"].get<std::int64_t>(), after) << j;
+        }
+        if (i > 0) {
+            EXPECT_GE(j["at"].get<std::int64_t>(), lines[i - 1]["at"].get<std::int64_t>());
+        }
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id, at, name FROM calls ORDER BY id", -1, &st, nullptr),
-              SQLITE_OK);
-    std::vector<std::string> names;
-    int64_t lastId = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        EXPECT_GT(sqlite3_column_int64(st, 0), lastId);
-        lastId = sqlite3_column_int64(st, 0);
-        const std::string at = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        EXPECT_EQ(at.size(), 24u) << at;  // 2026-12-23T03:41:51.123Z
-        EXPECT_EQ(at.back(), 'Z') << at;
-        names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+    EXPECT_EQ(ids.size(), lines.size());
+    EXPECT_TRUE(IsUuidV4(AnalyticsSessionId()));
+}
+
+TEST_F(AnalyticsQueueTest, TheInstallIdIsMadeOnceAndKeptInTheKeyValueStore) {
+    const std::string first = AnalyticsInstallId();
+    ASSERT_TRUE(IsUuidV4(first)) << first;
+    Prefs::Reopen();  // a new run reads it back from prefs.db
+    EXPECT_EQ(AnalyticsInstallId(), first);
+
+    // Another install (data directory) gets its own.
+    TestSupport::TempDir other;
+    DataDirectory::Set(other.Path().string());
+    const std::string second = AnalyticsInstallId();
+    EXPECT_TRUE(IsUuidV4(second));
+    EXPECT_NE(second, first);
+
+    // A set of keys that is incomplete (a write cut short) is made anew, not half trusted.
+    DataDirectory::Set(_data.Path().string());
+    Prefs::DeleteKey("AnalyticsInstall3");
+    const std::string remade = AnalyticsInstallId();
+    EXPECT_TRUE(IsUuidV4(remade));
+    EXPECT_NE(remade, first);
+    EXPECT_EQ(AnalyticsInstallId(), remade);
+}
+
+TEST(AnalyticsIdentity, UuidsAreVersion4AndTheCheckRefusesNearMisses) {
+    std::set<std::string> made;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = NewUuidV4();
+        ASSERT_TRUE(IsUuidV4(id)) << id;
+        made.insert(id);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    EXPECT_EQ(names, (std::vector<std::string>{"e0", "e1", "e2"}));
+    EXPECT_EQ(made.size(), 2000u);
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"0b6f6b5e-1c2d-4e5f-8a9b-0c1d2e3f4a5b", true},
+             {"0b6f6b5e-1c2d-4e5f-ba9b-0c1d2e3f4a5b", true},
+             {"0b6f6b5e-1c2d-3e5f-8a9b-0c1d2e3f4a5b", false},   // version 3
+             {"0b6f6b5e-1c2d-4e5f-ca9b-0c1d2e3f4a5b", false},   // wrong variant
+             {"0B6F6B5E-1C2D-4E5F-8A9B-0C1D2E3F4A5B", false},   // upper case is not what we write
+             {"0b6f6b5e1c2d-4e5f-8a9b-0c1d2e3f4a5b-", false},   // dashes misplaced
+             {"0b6f6b5e-1c2d-4e5f-8a9b-0c1d2e3f4a5", false},    // short
+             {"00000000-0000-0000-0000-000000000000", false},
+         })
+        EXPECT_EQ(IsUuidV4(c.text), c.valid) << c.text;
 }
 
 TEST_F(AnalyticsQueueTest, TextsArePassedAsDataNotAsSql) {
@@ -116,7 +194,7 @@ TEST_F(AnalyticsQueueTest, ACorruptQueueIsMovedAsideAndANewOneStarted) {
             aside.push_back(TestSupport::ReadFile(entry.path().string()));
     EXPECT_EQ(aside, std::vector<std::string>{garbage});
     Analytics::SetBackend(nullptr);
-    EXPECT_EQ(Export(),
+    EXPECT_EQ(WithoutIdentity(Export()),
               "{\"service\":\"analytics\",\"call\":\"DesignEvent\",\"name\":\"after\",\"value\":1.0}\n");
 }
 

@@ -23,7 +23,7 @@ TEST(CommandLine, ReadsEveryKindOfFlag) {
     AppOptions o;
     auto r = Parse({"--headless", "--gles", "--fixed-dt", "0.0166667", "--frames", "30", "--screenshot", "s.png",
                     "--data-dir", "/tmp/d", "--width", "720", "--height", "1280", "--levels", "13", "--autoplay",
-                    "--frame-stats", "f.tsv"},
+                    "--frame-stats", "f.tsv", "--analytics-endpoint", "http://127.0.0.1:8123/?query=SELECT%201"},
                    o);
     ASSERT_FALSE(r.exit) << r.message;
     EXPECT_TRUE(o.headless);
@@ -36,6 +36,7 @@ TEST(CommandLine, ReadsEveryKindOfFlag) {
     EXPECT_EQ(*o.levels, 13);
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.frameStats, "f.tsv");
+    EXPECT_EQ(o.analyticsEndpoint, "http://127.0.0.1:8123/?query=SELECT%201");
 }
 
 // The built-in player's final policy: named on its own it also turns the player on.
@@ -72,6 +73,8 @@ TEST(CommandLine, BadFlagsAndValuesExitTwoNamingThem) {
         {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
         {{"--no-render", "--frames", "2", "--screenshot", "a.png"}, "--no-render"},
         {{"--replay", "/nonexistent/file.json"}, "--replay"},
+        {{"--analytics-endpoint", "ftp://127.0.0.1/"}, "--analytics-endpoint"},
+        {{"--analytics-endpoint", "http://127.0.0.1:8123/?query=INSERT INTO t"}, "URL-encode"},
         {{"--autoplay-final", "sometimes"}, "--autoplay-final"},
     };
     for (auto& c : cases) {
@@ -90,8 +93,8 @@ TEST(CommandLine, HelpListsEveryFlag) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* flag : {"--data-dir", "--headless", "--no-render", "--gles", "--fixed-dt", "--frames", "--levels",
                              "--autoplay", "--screenshot", "--record", "--replay", "--validate-content",
-                             "--export-analytics", "--log-file", "--frame-stats", "--width", "--height",
-                             "--autoplay-final"})
+                             "--export-analytics", "--analytics-endpoint", "--log-file", "--frame-stats", "--width",
+                             "--height", "--autoplay-final"})
         EXPECT_NE(r.message.find(flag), std::string::npos) << flag;
 }
 
