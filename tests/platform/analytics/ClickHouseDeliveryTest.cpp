@@ -114,11 +114,12 @@ int RunGame(const std::vector<std::string>& args, const std::string& outFile) {
 
 TEST_F(ClickHouseDeliveryTest, TheGamesEventsArriveExactlyOnceAcrossAnOutageAndTheNextRun) {
     const std::string data = _data.Path().string();
-    const std::string out = _data / "out.txt";
     const std::string common = "--no-render";
+    // What --export-analytics prints (the same code, without starting the binary once more).
     auto exported = [&] {
-        EXPECT_EQ(RunGame({"--data-dir", data, "--export-analytics"}, out), 0);
-        return Lines(TestSupport::ReadFile(out));
+        std::ostringstream text;
+        EXPECT_TRUE(AnalyticsQueue::ExportJsonLines(data, text));
+        return Lines(text.str());
     };
 
     // The first run has no server to talk to: everything it reports stays queued.
@@ -139,9 +140,14 @@ TEST_F(ClickHouseDeliveryTest, TheGamesEventsArriveExactlyOnceAcrossAnOutageAndT
                       _data / "run2.txt"),
               0)
         << TestSupport::ReadFile(_data / "run2.txt.err");
-    // Exit flushes within a short deadline; on a loaded machine a short run finishes the job.
-    for (int i = 0; i < 5 && !exported().empty(); ++i)
-        RunGame({common, "--frames", "5", "--data-dir", data, "--analytics-endpoint", endpoint}, _data / "run3.txt");
+    // Exit flushes within a short deadline; on a loaded machine what is left goes with the next
+    // run's uploader, here the same worker in this process.
+    if (!exported().empty()) {
+        auto queue = std::make_shared<AnalyticsQueue>(_data / "analytics.db");
+        UploadWorker next(queue, std::make_shared<CurlUploader>(), Fast(endpoint));
+        EXPECT_TRUE(WaitFor([&] { return queue->PendingCount() == 0; }));
+        next.Stop(1.0);
+    }
     EXPECT_TRUE(exported().empty()) << "delivered events are deleted from the queue";
 
     std::vector<std::string> sent;
