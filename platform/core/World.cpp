@@ -105,9 +105,19 @@ void World::RunFirstFrames() {
 }
 
 void World::RunHook(Hook hook) {
-    const size_t n = _components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = _components[i];
+    const int slot = hook == Hook::FrameStep ? 0 : 1;
+    std::vector<Component*>& users = _hookUsers[slot];
+    if (_hookUsersStale[slot]) {
+        users.clear();
+        for (Component* c : _components)
+            if (c->UsesHook(hook)) users.push_back(c);
+        _hookUsersStale[slot] = false;
+    }
+    // Components attached by a hook wait for the next frame, as they always have: the list is
+    // only rebuilt on the next call. It never shrinks before the end of the frame.
+    const size_t n = users.size();
+    for (size_t i = 0; i < n && i < users.size(); ++i) {
+        Component* c = users[i];
         if (!c->_firstFrameDone || !c->UsesHook(hook) || !c->_enabled || !c->_object->_activeInHierarchy) continue;
         try {
             if (hook == Hook::FrameStep)
@@ -117,6 +127,7 @@ void World::RunHook(Hook hook) {
         } catch (const std::exception& e) {
             ReportHookFailure(*c, hook, e);
         }
+        if (!c->UsesHook(hook)) _hookUsersStale[slot] = true;  // its hook was the empty default
     }
 }
 
@@ -220,6 +231,7 @@ const std::vector<World::IndexedComponent>& World::Indexed(std::type_index type,
 void World::ComponentAttached(Component& c) {
     c._order = _nextOrder++;
     _components.push_back(&c);
+    _hookUsersStale[0] = _hookUsersStale[1] = true;
     for (auto& [type, index] : _typeIndex)
         if (void* p = index.cast(&c)) index.items.push_back({&c, p});
     _pendingFirstFrame.push_back(&c);
@@ -427,6 +439,7 @@ void World::DestroyPending() {
 
     auto gone = [](Component* c) { return c->_destroyPending; };
     _components.erase(std::remove_if(_components.begin(), _components.end(), gone), _components.end());
+    _hookUsersStale[0] = _hookUsersStale[1] = true;
     for (auto& [type, index] : _typeIndex)
         std::erase_if(index.items, [](const IndexedComponent& e) { return e.component->_destroyPending; });
     _pendingFirstFrame.erase(std::remove_if(_pendingFirstFrame.begin(), _pendingFirstFrame.end(), gone),

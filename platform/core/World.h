@@ -249,6 +249,11 @@ private:
     uint64_t _nextObjectSequence = 1;
     void Retagged(Object& object, const std::string& oldTag);
     std::vector<Component*> _components;  // creation order
+    // Per hook (frame step, late frame step), the components that may use it, in creation order:
+    // a long level holds thousands of components and only a few step every frame. Rebuilt after
+    // components come or go, or after one turns out to leave its hook empty.
+    std::vector<Component*> _hookUsers[2];
+    bool _hookUsersStale[2] = {true, true};
     // FindAll's per-type index: the matching components in creation order, each with its pointer
     // as the type asked for (a cast done once, when the component arrives).
     struct IndexedComponent {
