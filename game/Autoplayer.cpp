@@ -606,7 +606,13 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
 
     auto consider = [&](const Platform::Object& o) {
         const glm::vec3 at = o.GetTransform().Position();
-        const double onTrack = track->Project(at);
+        OnTrack& placed = _onTrack[&o];
+        if (placed.trackVersion == 0 || placed.at != at || placed.trackVersion != track->BuildVersion() + 1) {
+            placed.at = at;
+            placed.trackVersion = track->BuildVersion() + 1;
+            placed.percent = track->Project(at);
+        }
+        const double onTrack = placed.percent;
         if (onTrack <= here || onTrack >= finish) return;
         glm::vec3 side = at - track->EvaluatePosition(onTrack);
         side.y = 0.0f;
@@ -631,6 +637,7 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         _enemies.clear();
         _bags.clear();
         _boxes.clear();
+        _onTrack.clear();
         for (EnemyManager* e : _world.FindAll<EnemyManager>()) _enemies.emplace_back(e);
         for (MoneybagHandler* m : _world.FindAll<MoneybagHandler>()) _bags.emplace_back(m);
         for (CoinInTheGlass* g : _world.FindAll<CoinInTheGlass>()) _boxes.emplace_back(g);

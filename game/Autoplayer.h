@@ -13,13 +13,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "platform/core/Ref.h"
 #include "platform/input/PointerSource.h"
 
 namespace Platform {
 class Button;
+class Object;
 class World;
 }  // namespace Platform
 
@@ -161,6 +165,14 @@ private:
     mutable std::vector<Platform::Ref<EnemyManager>> _enemies;
     mutable std::vector<Platform::Ref<MoneybagHandler>> _bags;
     mutable std::vector<Platform::Ref<CoinInTheGlass>> _boxes;
+    // Where on the track each of them last stood: most stand still until hit, and finding the
+    // nearest track point again for an unmoved object is the costliest part of looking ahead.
+    struct OnTrack {
+        glm::vec3 at{0.0f};
+        uint64_t trackVersion = 0;
+        double percent = 0.0;
+    };
+    mutable std::unordered_map<const Platform::Object*, OnTrack> _onTrack;
     // How long the current level has run, for the stuck warning.
     const void* _watchedLevel = nullptr;
     double _levelSince = 0.0;
