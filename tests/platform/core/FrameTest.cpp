@@ -105,6 +105,46 @@ TEST(Frame, DestroyTakesEffectAtEndOfFrame) {
     EXPECT_THROW(ref.Get(), MissingReference);
 }
 
+// A level holds many components that never step; the ones that do keep stepping in creation
+// order as others come and go, and a destroyed one is never stepped again.
+TEST(Frame, StepHooksFollowComponentsThatComeAndGoAmongSilentOnes) {
+    World world;
+    std::vector<std::string> j;
+    struct Silent : Component {};
+    auto frameSteps = [&] {
+        std::vector<std::string> steps;
+        for (const auto& line : j)
+            if (line.ends_with(".FrameStep") || line.ends_with(".LateFrameStep")) steps.push_back(line);
+        j.clear();
+        return steps;
+    };
+    world.CreateObject("Q1").AddComponent<Silent>();
+    Object& a = world.CreateObject("A");
+    a.AddComponent<Recorder>(&j, "a");
+    world.CreateObject("Q2").AddComponent<Silent>();
+    Object& b = world.CreateObject("B");
+    b.AddComponent<Recorder>(&j, "b");
+    world.Tick(0.016f);
+    world.Tick(0.016f);  // the silent ones have shown their hooks empty by now
+    EXPECT_EQ(frameSteps(), (std::vector<std::string>{"a.FrameStep", "b.FrameStep", "a.LateFrameStep",
+                                                      "b.LateFrameStep", "a.FrameStep", "b.FrameStep",
+                                                      "a.LateFrameStep", "b.LateFrameStep"}));
+    world.CreateObject("Q3").AddComponent<Silent>();
+    world.CreateObject("C").AddComponent<Recorder>(&j, "c");
+    world.Destroy(a);
+    world.Tick(0.016f);  // c steps from its first frame; a still steps: it goes at the frame's end
+    EXPECT_EQ(frameSteps(), (std::vector<std::string>{"a.FrameStep", "b.FrameStep", "c.FrameStep", "a.LateFrameStep",
+                                                      "b.LateFrameStep", "c.LateFrameStep"}));
+    world.Tick(0.016f);
+    EXPECT_EQ(frameSteps(),
+              (std::vector<std::string>{"b.FrameStep", "c.FrameStep", "b.LateFrameStep", "c.LateFrameStep"}));
+    world.Destroy(b);
+    world.Tick(0.016f);
+    j.clear();
+    world.Tick(0.016f);
+    EXPECT_EQ(frameSteps(), (std::vector<std::string>{"c.FrameStep", "c.LateFrameStep"}));
+}
+
 TEST(Frame, DelayedDestroyCountsScaledTime) {
     World world;
     Ref<Object> ref(world.CreateObject("Later"));
