@@ -580,9 +580,10 @@ std::vector<Row> ThroughputAndMemory(const Paths& p) {
 // ---- Level length ------------------------------------------------------------------------
 
 // A copy of the content folder under `dir` whose `level` is played `times` over: the part of its
-// track before the last stretch (the first 400 units, where its enemies, boxes, bags and
-// coins stand) is laid end to end `times` times, with everything standing on it copied along, and
-// the finish, the final row and what stands past them moved to the end of the last copy. The
+// track before the last stretch (the first 400 units, or 60 % of a shorter track: where its
+// enemies, boxes, bags and coins stand) is laid end to end `times` times, with everything
+// standing on it copied along, and the finish, the final row and what stands past them moved to
+// the end of the last copy. The
 // finish line and last stretch keep their distance from the track's end. Not committed content:
 // made here, for the one figure.
 bool WriteTiledContent(const std::string& dir, const std::string& level, int times, std::string& error) {
@@ -612,7 +613,10 @@ bool WriteTiledContent(const std::string& dir, const std::string& level, int tim
         return std::array<double, 3>{p[0].get<double>(), p[1].get<double>(), p[2].get<double>()};
     };
     const nlohmann::json points = (*run)["overrides"]["SplinePath"]["points"];
-    constexpr double kRepeatedPart = 400.0;
+    // The first 400 units, or the first 60 % of a track shorter than that: the rest holds the
+    // finish, the last stretch and the final row.
+    const double kRepeatedPart =
+        points.empty() ? 0.0 : std::min(400.0, 0.6 * position(points[points.size() - 1]["position"])[2]);
     size_t cut = 0;  // the first point past the repeated part
     while (cut < points.size() && position(points[cut]["position"])[2] < kRepeatedPart) ++cut;
     if (cut < 2 || cut >= points.size()) {
