@@ -3,6 +3,9 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 SOAK_BUILD ?= build-soak
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8080
+WEB_CMAKE_FLAGS ?=
 SOAK_LEVELS ?= 300
 SOAK_KILL_REPEATS ?= 250
 # The soak's sanitizers are those of `make test`; optimised, so 300 levels take about 25 minutes
@@ -21,7 +24,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench soak clean format
+.PHONY: setup build play test bench soak clean format web web-serve playable
 
 setup:
 	@bash scripts/setup
@@ -57,6 +60,17 @@ soak: setup
 	cmake --build $(SOAK_BUILD)/watcher
 	$(TEST_ENV) $(SOAK_BUILD)/watcher/soak --game $(SOAK_BUILD)/game/punchrun --levels $(SOAK_LEVELS) \
 	  --reliability $(SOAK_BUILD)/tests/reliability/test_reliability --kill-repeats $(SOAK_KILL_REPEATS)
+
+# The browser build: a static site in $(WEB_BUILD)/ (index.html, punchrun.js, .wasm, .data) that
+# any web host can serve. The libraries come from scripts/web-deps (built once, cached by version).
+web: setup
+	@prefix="$$(scripts/web-deps)" && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DPUNCHRUN_WEB=ON -DPUNCHRUN_WEB_PREFIX="$$prefix" -DPUNCHRUN_TESTS=OFF $(WEB_CMAKE_FLAGS) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target punchrun
+
+web-serve: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,3 +1,10 @@
+# The host the build is for: the desktop, or the browser (PUNCHRUN_WEB, built with emcmake).
+if(PUNCHRUN_WEB)
+  set(PUNCHRUN_OTHER_HOST Desktop)
+else()
+  set(PUNCHRUN_OTHER_HOST Web)
+endif()
+
 # Shared compile settings for every target of the project.
 add_library(punchrun_options INTERFACE)
 target_compile_options(punchrun_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
@@ -16,6 +23,8 @@ target_include_directories(punchrun_options INTERFACE ${PROJECT_SOURCE_DIR})
 function(punchrun_module)
   cmake_parse_arguments(M "" "NAME;DIR" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
+  # Host seams: <Name>Desktop.cpp and <Name>Web.cpp implement one header each; a build takes its own.
+  list(FILTER _src EXCLUDE REGEX "${PUNCHRUN_OTHER_HOST}\\.cpp$")
   file(GLOB _hdr CONFIGURE_DEPENDS ${M_DIR}/*.h)
   if(_src)
     add_library(${M_NAME} STATIC ${_src} ${_hdr})

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <thread>
+#include <memory>
+#include <optional>
 
 #include <unistd.h>
 
+#include "platform/app/MainLoop.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -28,12 +30,6 @@ namespace Platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool HasDisplay() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver) return true;  // the user chose a driver; let SDL say if it fails
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
 
 bool SetUpDataDirectory(const AppOptions& o) {
     if (o.dataDir.empty()) return true;
@@ -139,62 +135,73 @@ private:
 // without a window has no SDL event queue to turn them into a quit event.
 extern "C" void RequestQuitOnSignal(int) { Application::Quit(); }
 
-int RunApp(const AppOptions& o, const AppHooks& hooks) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    std::signal(SIGINT, RequestQuitOnSignal);
-    std::signal(SIGTERM, RequestQuitOnSignal);
-    if (!o.logFile.empty() && !Log::OpenFile(o.logFile)) {
-        std::fprintf(stderr, "punchrun: --log-file %s: cannot open the file for writing\n", o.logFile.c_str());
-        return 2;
-    }
-    if (!SetUpDataDirectory(o)) return 2;
-    FrameStats stats;
-    if (!o.frameStats.empty() && !stats.Open(o.frameStats)) {
-        std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n",
-                     o.frameStats.c_str());
-        return 2;
-    }
+namespace {
 
-    std::unique_ptr<GraphicsContext> graphics;
-    if (!o.noRender) {
-        if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (!o.headless && !HasDisplay()) {
-            std::fprintf(stderr, "punchrun: no display to open a window on; run with --headless (offscreen GL) or --no-render\n");
-            return 1;
-        }
-        GraphicsOptions go;
-        go.width = o.width;
-        go.height = o.height;
-        go.gles = o.gles;
-        go.visible = !o.headless;
-        go.vsync = !o.fixedDt.has_value();
-        std::string error;
-        graphics = GraphicsContext::Open(go, error);
-        if (!graphics) {
-            std::fprintf(stderr, "punchrun: %s%s\n", error.c_str(),
-                         o.headless ? "" : " (on a machine without a display, run with --headless)");
-            return 1;
-        }
-        Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
-        Log::Info("Graphics: " + graphics->Description());
-    } else {
-        Screen::SetSize(o.width, o.height);
-    }
+void SetInputSize(InputSystem& input, const GraphicsContext& graphics) {
+    input.SetWindowSize(graphics.WindowSize().x, graphics.WindowSize().y, graphics.DrawableSize().x,
+                        graphics.DrawableSize().y);
+}
 
-    int exitCode = 0;
-    {
-        World world;
-        if (o.fixedDt) world.SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
+// One run of the application, from its first frame to its last. It lives on the heap because
+// the browser's main loop returns to the page between frames and never comes back to RunApp.
+class AppRun {
+public:
+    AppRun(const AppOptions& o, const AppHooks& hooks) : o(o), hooks(hooks) {}
+
+    // Everything before the first frame; an exit code when the run cannot start.
+    std::optional<int> Start() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        std::signal(SIGINT, RequestQuitOnSignal);
+        std::signal(SIGTERM, RequestQuitOnSignal);
+        if (!o.logFile.empty() && !Log::OpenFile(o.logFile)) {
+            std::fprintf(stderr, "punchrun: --log-file %s: cannot open the file for writing\n", o.logFile.c_str());
+            return 2;
+        }
+        if (!SetUpDataDirectory(o)) return 2;
+        if (!o.frameStats.empty() && !stats.Open(o.frameStats)) {
+            std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n",
+                         o.frameStats.c_str());
+            return 2;
+        }
+
+        if (!o.noRender) {
+            if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            if (!o.headless && !MainLoop::HasDisplay()) {
+                std::fprintf(stderr, "punchrun: no display to open a window on; run with --headless (offscreen GL) or --no-render\n");
+                return 1;
+            }
+            GraphicsOptions go;
+            go.width = o.width;
+            go.height = o.height;
+            go.gles = o.gles;
+            go.visible = !o.headless;
+            go.vsync = !o.fixedDt.has_value();
+            MainLoop::AdjustGraphics(go);
+            std::string error;
+            graphics = GraphicsContext::Open(go, error);
+            if (!graphics) {
+                std::fprintf(stderr, "punchrun: %s%s\n", error.c_str(),
+                             o.headless ? "" : " (on a machine without a display, run with --headless)");
+                return 1;
+            }
+            Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
+            Log::Info("Graphics: " + graphics->Description());
+        } else {
+            Screen::SetSize(o.width, o.height);
+        }
+
+        world = std::make_unique<World>();
+        if (o.fixedDt) world->SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
         // A fixed frame time decouples the run from the clock, so scene loads must not depend on
         // it either: each one is ready in the frame that starts it.
         SceneManager::SetLoadsFinishInTheirFrame(o.fixedDt.has_value());
         // With a context the world draws through GL; without one, the first camera or renderer
         // gives it a null device that still sorts and counts but draws nothing.
-        if (graphics) RenderSystem::Install(world, std::make_unique<GlDevice>(graphics->IsGles()));
-        InputSystem& input = world.AddSystem<InputSystem>(Slots::Input);
-        if (graphics) input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
-        else input.SetWindowSize(o.width, o.height);
-        if (!SetUpReplay(o, input)) return 2;
+        if (graphics) RenderSystem::Install(*world, std::make_unique<GlDevice>(graphics->IsGles()));
+        input = &world->AddSystem<InputSystem>(Slots::Input);
+        if (graphics) SetInputSize(*input, *graphics);
+        else input->SetWindowSize(o.width, o.height);
+        if (!SetUpReplay(o, *input)) return End(2);
 
         // Sound is never required: headless and simulated runs use SDL's silent driver unless the
         // environment names one (tests capture the mix with the disk driver that way).
@@ -202,91 +209,124 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         if ((o.headless || o.noRender) && !std::getenv("SDL_AUDIODRIVER")) audio.device.driver = "dummy";
         if (o.fixedDt) audio.seed = 1;
         Audio::Open(audio);
-        Audio::Attach(world);
+        Audio::Attach(*world);
 
-        AppContext context{world, input, o, graphics.get()};
-        if (hooks.start && !hooks.start(context)) return 1;
+        context.emplace(AppContext{*world, *input, o, graphics.get()});
+        if (hooks.start && !hooks.start(*context)) return End(1);
+        last = Clock::now();
+        return std::nullopt;
+    }
 
-        bool paused = false;
-        long long frame = 0;
-        auto last = Clock::now();
-        const double fallbackDt = 1.0 / 60.0;
-        while (!Application::QuitRequested()) {
-            auto frameStart = Clock::now();
-            stats.Begin(world.ActiveScene().name, frameStart);
-            SDL_Event e;
-            while (graphics && (paused ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e))) {
-                if (e.type == SDL_QUIT) Application::Quit();
-                if (e.type == SDL_APP_WILLENTERBACKGROUND ||
-                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
-                    paused = true;
-                    Audio::SetPaused(true);
-                }
-                if (e.type == SDL_APP_DIDENTERFOREGROUND ||
-                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
-                    paused = false;
-                    Audio::SetPaused(false);
-                    last = Clock::now();  // no jump in game time for the pause
-                }
-                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
-                    input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
-                }
-                input.HandleEvent(e);
+    // One frame; false when the run is over.
+    bool Frame() {
+        if (Application::QuitRequested()) return false;
+        auto frameStart = Clock::now();
+        stats.Begin(world->ActiveScene().name, frameStart);
+        SDL_Event e;
+        while (graphics && (paused ? MainLoop::WaitForEvent(e) : SDL_PollEvent(&e))) {
+            if (e.type == SDL_QUIT) Application::Quit();
+            if (e.type == SDL_APP_WILLENTERBACKGROUND ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+                paused = true;
+                Audio::SetPaused(true);
             }
-            if (Application::QuitRequested()) break;
-            if (paused) continue;
-
-            double dt;
-            if (o.fixedDt) {
-                dt = *o.fixedDt;
-            } else if (!graphics) {
-                dt = fallbackDt;
-            } else {
-                auto now = Clock::now();
-                dt = std::chrono::duration<double>(now - last).count();
-                last = now;
-                if (frame == 0) dt = fallbackDt;
+            if (e.type == SDL_APP_DIDENTERFOREGROUND ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+                paused = false;
+                Audio::SetPaused(false);
+                last = Clock::now();  // no jump in game time for the pause
             }
-
-            if (graphics) {
-                // A frame without any camera still shows black, not last frame's leftovers.
-                glViewport(0, 0, Screen::Width(), Screen::Height());
-                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
+                SetInputSize(*input, *graphics);
             }
-            world.Tick(static_cast<float>(dt));
-            ++frame;
+            input->HandleEvent(e);
+        }
+        if (Application::QuitRequested()) return false;
+        if (paused) return true;
 
-            const bool lastFrame = o.frames && frame >= *o.frames;
-            if (graphics && lastFrame && !o.screenshot.empty()) {
-                std::string error;
-                if (!WritePng(o.screenshot, graphics->ReadPixels(), &error)) {
-                    std::fprintf(stderr, "punchrun: --screenshot %s: %s\n", o.screenshot.c_str(), error.c_str());
-                    exitCode = 1;
-                }
-            }
-            if (graphics) graphics->Swap();
-            stats.End(frame);
-            if (lastFrame) break;
-            if (hooks.done)
-                if (auto code = hooks.done(context)) {
-                    exitCode = *code;
-                    break;
-                }
+        double dt;
+        if (o.fixedDt) {
+            dt = *o.fixedDt;
+        } else if (!graphics) {
+            dt = fallbackDt;
+        } else {
+            auto now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            if (frame == 0) dt = fallbackDt;
+        }
 
-            if (graphics && !o.fixedDt && Application::TargetFrameRate() > 0) {
-                auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
-                auto until = frameStart + std::chrono::duration_cast<Clock::duration>(budget);
-                if (Clock::now() < until) std::this_thread::sleep_until(until);
+        if (graphics) {
+            // A frame without any camera still shows black, not last frame's leftovers.
+            glViewport(0, 0, Screen::Width(), Screen::Height());
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        world->Tick(static_cast<float>(dt));
+        ++frame;
+
+        const bool lastFrame = o.frames && frame >= *o.frames;
+        if (graphics && lastFrame && !o.screenshot.empty()) {
+            std::string error;
+            if (!WritePng(o.screenshot, graphics->ReadPixels(), &error)) {
+                std::fprintf(stderr, "punchrun: --screenshot %s: %s\n", o.screenshot.c_str(), error.c_str());
+                exitCode = 1;
             }
         }
-        if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
+        if (graphics) graphics->Swap();
+        stats.End(frame);
+        if (lastFrame) return false;
+        if (hooks.done)
+            if (auto code = hooks.done(*context)) {
+                exitCode = *code;
+                return false;
+            }
+
+        if (graphics && !o.fixedDt && Application::TargetFrameRate() > 0) {
+            auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
+            MainLoop::PaceUntil(frameStart + std::chrono::duration_cast<Clock::duration>(budget));
+        }
+        return true;
     }
-    Audio::Close();
-    graphics.reset();
-    Log::CloseFile();
-    return exitCode;
+
+    // After the last frame: saves what a normal quit saves and closes everything; the exit code.
+    int Finish() {
+        if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
+        return End(exitCode);
+    }
+
+private:
+    int End(int code) {
+        context.reset();
+        world.reset();
+        Audio::Close();
+        graphics.reset();
+        Log::CloseFile();
+        return code;
+    }
+
+    static constexpr double fallbackDt = 1.0 / 60.0;
+    // Copies: in the browser the caller's frame is gone by the second frame.
+    const AppOptions o;
+    const AppHooks hooks;
+    FrameStats stats;
+    std::unique_ptr<GraphicsContext> graphics;
+    std::unique_ptr<World> world;
+    InputSystem* input = nullptr;
+    std::optional<AppContext> context;
+    bool paused = false;
+    long long frame = 0;
+    Clock::time_point last;
+    int exitCode = 0;
+};
+
+}  // namespace
+
+int RunApp(const AppOptions& o, const AppHooks& hooks) {
+    auto run = std::make_shared<AppRun>(o, hooks);
+    if (auto code = run->Start()) return *code;
+    return MainLoop::Run([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }
 
 }  // namespace Platform

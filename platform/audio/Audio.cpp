@@ -1,11 +1,11 @@
 #include "platform/audio/Audio.h"
 
 #include <memory>
-#include <thread>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
+#include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -23,14 +23,14 @@ struct State {
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
     std::string soundFolder;
-    std::thread musicMaker;  // hands the music to the mixer when it is made
-    std::thread soundMaker;  // makes the effects and hands them to the mixer, once per Open
+    Job musicMaker;  // hands the music to the mixer when it is made
+    Job soundMaker;  // makes the effects and hands them to the mixer, once per Open
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
     ~State() {
-        if (soundMaker.joinable()) soundMaker.join();
-        if (musicMaker.joinable()) musicMaker.join();
+        soundMaker.Wait();
+        musicMaker.Wait();
     }
 };
 
@@ -38,7 +38,7 @@ struct State {
 // otherwise stand between the start and the first frame); whoever needs them first waits for
 // the rest of the work, which is usually long done by the first sound of a level.
 void WaitForSounds(State& s) {
-    if (s.soundMaker.joinable()) s.soundMaker.join();
+    s.soundMaker.Wait();
 }
 
 State& Service() {
@@ -69,7 +69,7 @@ bool Audio::Open(const AudioOptions& options) {
     std::string folder =
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
     mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
-    s.soundMaker = std::thread([m = mixer.get(), folder] {
+    s.soundMaker = Job([m = mixer.get(), folder] {
         SoundBank bank = SoundBank::Load(folder);
         for (Sfx sfx : AllSfx()) m->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
     });
@@ -83,7 +83,7 @@ bool Audio::Open(const AudioOptions& options) {
 void Audio::Close() {
     State& s = Service();
     WaitForSounds(s);
-    if (s.musicMaker.joinable()) s.musicMaker.join();
+    s.musicMaker.Wait();
     s.device.reset();  // stops the audio thread before the mixer goes
     s.mixer.reset();
 }
@@ -113,8 +113,8 @@ void Audio::PlayMusic() {
     if (!s.mixer) return;
     // The music is made on first use, in the background: the loop starts (fading in) as soon as
     // it is ready. Close waits for it, so the mixer outlives the thread.
-    if (!s.musicMaker.joinable())
-        s.musicMaker = std::thread([mixer = s.mixer.get(), folder = s.soundFolder] {
+    if (!s.musicMaker.Pending())
+        s.musicMaker = Job([mixer = s.mixer.get(), folder = s.soundFolder] {
             mixer->SetMusic(SoundBank::LoadMusic(folder));
         });
     s.mixer->PlayMusic();

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/io/PersistentStorage.h"
 #include "platform/io/SqliteFile.h"
 
 namespace Platform {
@@ -92,7 +93,10 @@ struct KeyValueStore::Impl {
     bool Run(sqlite3_stmt* statement, std::string_view what, std::string_view key) {
         int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) {
+            PersistentStorage::Changed();
+            return true;
+        }
         Log::Error("KeyValueStore: cannot " + std::string(what) + " '" + std::string(key) + "' in " + path +
                    ": " + sqlite3_errmsg(db));
         return false;

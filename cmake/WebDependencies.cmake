@@ -1,0 +1,52 @@
+# The browser build's dependencies, in place of Dependencies.cmake: the same target names, made
+# from the libraries scripts/web-deps builds with Emscripten from Debian's source packages
+# (PUNCHRUN_WEB_PREFIX) and from Debian's header-only packages.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "PUNCHRUN_WEB needs Emscripten's toolchain: configure with emcmake cmake (or use make web)")
+endif()
+if(NOT PUNCHRUN_WEB_PREFIX OR NOT EXISTS "${PUNCHRUN_WEB_PREFIX}/lib/libSDL2.a")
+  message(FATAL_ERROR "PUNCHRUN_WEB_PREFIX (${PUNCHRUN_WEB_PREFIX}) holds no web libraries: run scripts/web-deps and pass the folder it prints")
+endif()
+set(_web_lib "${PUNCHRUN_WEB_PREFIX}/lib")
+set(_web_inc "${PUNCHRUN_WEB_PREFIX}/include")
+
+# Debian's header-only libraries live in /usr/include beside the host's C library, which must
+# never reach Emscripten's compiler: a folder of links to just those libraries stands in.
+set(_headers "${CMAKE_BINARY_DIR}/web-headers")
+file(MAKE_DIRECTORY "${_headers}")
+foreach(_dir nlohmann glm CLI stb)
+  if(NOT EXISTS "/usr/include/${_dir}")
+    message(FATAL_ERROR "/usr/include/${_dir} is missing: run scripts/setup")
+  endif()
+  file(CREATE_LINK "/usr/include/${_dir}" "${_headers}/${_dir}" SYMBOLIC)
+endforeach()
+
+add_library(Threads::Threads INTERFACE IMPORTED)
+add_library(SDL2::SDL2 INTERFACE IMPORTED)
+target_include_directories(SDL2::SDL2 SYSTEM INTERFACE "${_web_inc}/SDL2")
+target_link_libraries(SDL2::SDL2 INTERFACE "${_web_lib}/libSDL2.a")
+add_library(PkgConfig::EPOXY INTERFACE IMPORTED)
+target_include_directories(PkgConfig::EPOXY SYSTEM INTERFACE "${PROJECT_SOURCE_DIR}/web/include")
+target_link_options(PkgConfig::EPOXY INTERFACE "-sMAX_WEBGL_VERSION=2" "-sMIN_WEBGL_VERSION=2")
+add_library(PkgConfig::BULLET INTERFACE IMPORTED)
+target_include_directories(PkgConfig::BULLET SYSTEM INTERFACE "${_web_inc}/bullet")
+target_link_libraries(PkgConfig::BULLET INTERFACE "${_web_lib}/libBulletDynamics.a"
+  "${_web_lib}/libBulletCollision.a" "${_web_lib}/libLinearMath.a")
+add_library(PkgConfig::SQLITE3 INTERFACE IMPORTED)
+target_include_directories(PkgConfig::SQLITE3 SYSTEM INTERFACE "${_web_inc}")
+target_link_libraries(PkgConfig::SQLITE3 INTERFACE "${_web_lib}/libsqlite3.a")
+foreach(_t nlohmann_json::nlohmann_json glm::glm CLI11::CLI11)
+  add_library(${_t} INTERFACE IMPORTED)
+  target_include_directories(${_t} SYSTEM INTERFACE "${_headers}")
+endforeach()
+add_library(punchrun_stb INTERFACE)
+target_include_directories(punchrun_stb SYSTEM INTERFACE "${_headers}/stb")
+
+# C++ exceptions are part of the engine's error handling (content errors, routines), so they
+# are caught in the browser too.
+add_compile_options(-fexceptions)
+# This clang still finds the coroutine types in std::experimental (see platform/core/Coroutine.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# EM_ASM blocks name their arguments $0, $1, ...
+add_compile_options(-Wno-dollar-in-identifier-extension)
+add_link_options(-fexceptions)
