@@ -63,13 +63,23 @@
     arguments: argumentsFromUrl(window.location.search),
     punchrunStorage: storage,
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    // The game writes its log to stderr, each line marked with its level.
+    printErr: (text) => {
+      if (text.startsWith('error: ')) console.error(text);
+      else if (text.startsWith('warning: ')) console.warn(text);
+      else console.log(text);
+    },
     preRun: [() => {
       Module.addRunDependency('punchrun-data');
       storage.load(() => Module.removeRunDependency('punchrun-data'));
     }],
     onRuntimeInitialized: () => { status.style.display = 'none'; },
     onAbort: (what) => { status.style.display = ''; status.textContent = 'The game stopped: ' + what; },
+    // Frames drawn so far, and when the first one was (for the page's own tests and figures).
+    onFrame: () => {
+      if (!window.punchrunFrames) window.punchrunFirstFrameMs = performance.now();
+      window.punchrunFrames = (window.punchrunFrames || 0) + 1;
+    },
     onGameEnd: (code) => { console.log('punchrun: exit code ' + code); },
     setStatus: (text) => { if (text) status.textContent = text; },
   };

@@ -26,6 +26,7 @@ void Tick() {
     Loop& loop = TheLoop();
     if (loop.over) return;
     const bool more = loop.frame();
+    EM_ASM({ if (Module.onFrame) Module.onFrame(); });
     Jobs::RunNext();
     PersistentStorage::Flush();
     if (more) return;
@@ -78,6 +79,7 @@ void MainLoop::AdjustGraphics(GraphicsOptions& options) {
     options.highDpi = true;
     options.resizable = true;
     options.visible = true;
+    options.msaaSamples = 0;
     double cssWidth = 0, cssHeight = 0;
     if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) == EMSCRIPTEN_RESULT_SUCCESS &&
         cssWidth > 0 && cssHeight > 0) {
