@@ -4,6 +4,7 @@ TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 SOAK_BUILD ?= build-soak
 WEB_BUILD  ?= build-web
+PLAYABLE_BUILD ?= build-playable
 WEB_PORT   ?= 8080
 WEB_CMAKE_FLAGS ?=
 SOAK_LEVELS ?= 300
@@ -24,7 +25,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench soak clean format web web-serve playable
+.PHONY: setup build play test bench soak clean format web web-serve playable web-test
 
 setup:
 	@bash scripts/setup
@@ -40,6 +41,7 @@ test: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug $(TEST_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) --no-print-directory web-test
 
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPUNCHRUN_TESTS=OFF -DPUNCHRUN_BENCH=ON $(CMAKE_FLAGS)
@@ -69,6 +71,20 @@ web: setup
 	    -DPUNCHRUN_WEB=ON -DPUNCHRUN_WEB_PREFIX="$$prefix" -DPUNCHRUN_TESTS=OFF $(WEB_CMAKE_FLAGS) >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target punchrun
 
+# The single-file playable: the tutorial and two levels in one HTML file that asks the network
+# for nothing, from its own build (no SQLite, no CLI11, a font subset) in $(PLAYABLE_BUILD)/.
+playable: setup
+	@prefix="$$(scripts/web-deps)" && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(PLAYABLE_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	    -DPUNCHRUN_WEB=ON -DPUNCHRUN_PLAYABLE=ON -DPUNCHRUN_WEB_PREFIX="$$prefix" -DPUNCHRUN_TESTS=OFF \
+	    $(WEB_CMAKE_FLAGS) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(PLAYABLE_BUILD) -j $(JOBS) --target punchrun
+	python3 web/playable/pack.py --build $(PLAYABLE_BUILD) --out $(WEB_BUILD)/playable.html
+
+# The browser tests (headless Chromium, software WebGL2), run by `make test` after the suite.
+web-test: web playable
+	node tests/web/run.js --site $(WEB_BUILD)
+
 web-serve: web
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
 
@@ -76,4 +92,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(WEB_BUILD) $(PLAYABLE_BUILD)
