@@ -11,14 +11,14 @@ set(_web_lib "${PUNCHRUN_WEB_PREFIX}/lib")
 set(_web_inc "${PUNCHRUN_WEB_PREFIX}/include")
 
 # Debian's header-only libraries live in /usr/include beside the host's C library, which must
-# never reach Emscripten's compiler: a folder of links to just those libraries stands in.
+# never reach Emscripten's compiler: a folder per library with a link to just that library.
 set(_headers "${CMAKE_BINARY_DIR}/web-headers")
-file(MAKE_DIRECTORY "${_headers}")
 foreach(_dir nlohmann glm CLI stb)
   if(NOT EXISTS "/usr/include/${_dir}")
     message(FATAL_ERROR "/usr/include/${_dir} is missing: run scripts/setup")
   endif()
-  file(CREATE_LINK "/usr/include/${_dir}" "${_headers}/${_dir}" SYMBOLIC)
+  file(MAKE_DIRECTORY "${_headers}/${_dir}")
+  file(CREATE_LINK "/usr/include/${_dir}" "${_headers}/${_dir}/${_dir}" SYMBOLIC)
 endforeach()
 
 add_library(Threads::Threads INTERFACE IMPORTED)
@@ -33,14 +33,20 @@ target_include_directories(PkgConfig::BULLET SYSTEM INTERFACE "${_web_inc}/bulle
 target_link_libraries(PkgConfig::BULLET INTERFACE "${_web_lib}/libBulletDynamics.a"
   "${_web_lib}/libBulletCollision.a" "${_web_lib}/libLinearMath.a")
 add_library(PkgConfig::SQLITE3 INTERFACE IMPORTED)
-target_include_directories(PkgConfig::SQLITE3 SYSTEM INTERFACE "${_web_inc}")
-target_link_libraries(PkgConfig::SQLITE3 INTERFACE "${_web_lib}/libsqlite3.a")
 foreach(_t nlohmann_json::nlohmann_json glm::glm CLI11::CLI11)
   add_library(${_t} INTERFACE IMPORTED)
-  target_include_directories(${_t} SYSTEM INTERFACE "${_headers}")
 endforeach()
+# JSON and GLM are in /usr/include on the desktop, where every file sees them: the same here.
+include_directories(SYSTEM "${_headers}/nlohmann" "${_headers}/glm")
+# The playable does without SQLite and CLI11 (its *Playable.cpp stand-ins), so neither is
+# reachable there: a stray include fails the build instead of growing the file.
+if(NOT PUNCHRUN_PLAYABLE)
+  target_include_directories(PkgConfig::SQLITE3 SYSTEM INTERFACE "${_web_inc}")
+  target_link_libraries(PkgConfig::SQLITE3 INTERFACE "${_web_lib}/libsqlite3.a")
+  target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${_headers}/CLI")
+endif()
 add_library(punchrun_stb INTERFACE)
-target_include_directories(punchrun_stb SYSTEM INTERFACE "${_headers}/stb")
+target_include_directories(punchrun_stb SYSTEM INTERFACE "${_headers}/stb/stb")
 
 # C++ exceptions are part of the engine's error handling (content errors, routines), so they
 # are caught in the browser too.

@@ -1,7 +1,12 @@
 // The page around the game: the URL's development options, the persistent data directory,
-// a page that never scrolls, zooms or opens a menu, and the game's log in the console.
+// a page that never scrolls, zooms or opens a menu, and the game's log in the console. The
+// playable uses it too, with window.punchrunPage set first:
+//   persistent: false   the data directory stays in memory (no IndexedDB)
+//   defaultArgs: [...]  flags passed unless the URL says otherwise (e.g. ['--levels', '3'])
+//   onEnd(code)         called when the run is over
 'use strict';
 (function () {
+  const config = window.punchrunPage || {};
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
   const DATA = '/data';
@@ -10,6 +15,14 @@
   const flags = { 'autoplay': false, 'levels': true, 'level': true, 'fixed-dt': true };
   function argumentsFromUrl(search) {
     const args = ['--gles', '--data-dir', DATA];
+    const given = new URLSearchParams(search);
+    const defaults = config.defaultArgs || [];
+    for (let i = 0; i < defaults.length; i++) {
+      const flag = defaults[i], value = defaults[i + 1];
+      const takesValue = value !== undefined && !value.startsWith('--');
+      if (!given.has(flag.replace(/^--/, ''))) args.push(flag, ...(takesValue ? [value] : []));
+      if (takesValue) i++;
+    }
     for (const [key, value] of new URLSearchParams(search)) {
       if (!(key in flags)) {
         console.warn('punchrun: unknown URL option "' + key + '" (known: ' + Object.keys(flags).join(', ') + ')');
@@ -31,6 +44,7 @@
     busy: false, again: false, copies: 0,
     load(done) {
       FS.mkdir(DATA);
+      if (config.persistent === false) { done(); return; }
       FS.mount(IDBFS, {}, DATA);
       FS.syncfs(true, (err) => {
         if (err) console.error('punchrun: the saved data could not be read from the browser storage: ' + err);
@@ -38,6 +52,7 @@
       });
     },
     save() {
+      if (config.persistent === false) return;
       if (this.busy) { this.again = true; return; }
       this.busy = true;
       FS.syncfs(false, (err) => {
@@ -58,7 +73,7 @@
       { passive: false });
   window.addEventListener('wheel', (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
 
-  window.Module = {
+  window.Module = Object.assign(window.Module || {}, {
     canvas: canvas,
     arguments: argumentsFromUrl(window.location.search),
     punchrunStorage: storage,
@@ -80,7 +95,10 @@
       if (!window.punchrunFrames) window.punchrunFirstFrameMs = performance.now();
       window.punchrunFrames = (window.punchrunFrames || 0) + 1;
     },
-    onGameEnd: (code) => { console.log('punchrun: exit code ' + code); },
+    onGameEnd: (code) => {
+      console.log('punchrun: exit code ' + code);
+      if (config.onEnd) config.onEnd(code);
+    },
     setStatus: (text) => { if (text) status.textContent = text; },
-  };
+  });
 })();

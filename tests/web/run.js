@@ -170,7 +170,7 @@ const tests = {
     const fileUrl = 'file://' + path.resolve(file);
     page.on('request', (r) => {
       const u = r.url();
-      if (u === fileUrl) { r.continue(); return; }
+      if (r.isNavigationRequest() && u.split('?')[0] === fileUrl) { r.continue(); return; }
       if (!u.startsWith('data:') && !u.startsWith('blob:')) requests.push(u);
       r.abort('blockedbyclient');
     });
@@ -179,6 +179,13 @@ const tests = {
     const image = await shot(page, o, 'playable');
     const stats = colourStats(image);
     check(stats.distinct >= 100, `the playable draws next to nothing (${stats.distinct} colours)`);
+    // Its run over, the page ends on its one call to action, which calls the container's hook.
+    await p.waitForLine(/^punchrun: exit code 0/, 120000);
+    await page.waitForSelector('#endcard:not([hidden])', { timeout: 10000 });
+    check(await page.$$eval('#endcard button', (b) => b.length) === 1, 'the end card has more than one button');
+    await shot(page, o, 'playable-end');
+    await page.click('#install');
+    await p.waitForLine(/^punchrun: onInstall$/, 10000);
     check(requests.length === 0, `the playable asked the network for ${requests.join(', ')}`);
     check(failures(p.lines).length === 0, failures(p.lines).join('; '));
   },
