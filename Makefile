@@ -25,7 +25,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench soak clean format web web-serve playable web-test
+.PHONY: setup build play test bench soak clean format web web-serve playable web-test web-bench
 
 setup:
 	@bash scripts/setup
@@ -84,6 +84,11 @@ playable: setup
 # The browser tests (headless Chromium, software WebGL2), run by `make test` after the suite.
 web-test: web playable
 	node tests/web/run.js --site $(WEB_BUILD)
+
+# The browser build's figures beside their references (sizes, start-up, Level12's frame against
+# the native game's); not in CI.
+web-bench: web playable build
+	node web/bench/figures.js --site $(WEB_BUILD) --native $(BUILD)/game/punchrun
 
 web-serve: web
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
