@@ -172,6 +172,14 @@ function difference(a, b) {
   return sum / (a.width * a.height * 3);
 }
 
+// The part of a picture inside { x, y, w, h } (pixels, from the top left).
+function crop(image, { x, y, w, h }) {
+  const rgba = Buffer.alloc(w * h * 4);
+  for (let row = 0; row < h; row++)
+    image.rgba.copy(rgba, row * w * 4, ((y + row) * image.width + x) * 4, ((y + row) * image.width + x + w) * 4);
+  return { width: w, height: h, rgba };
+}
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-module.exports = { serve, launch, openPage, waitFrames, decodePng, colourStats, difference, sleep };
+module.exports = { serve, launch, openPage, waitFrames, decodePng, colourStats, difference, crop, sleep };

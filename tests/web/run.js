@@ -8,11 +8,12 @@
 // touch         real touch events tap to start, hold and release, and the player punches
 // autoplay      ?autoplay&levels=2 wins the tutorial and level 1, as the console log shows
 // reload        a reload keeps the saved level
+// hidden        a hidden page pauses the game and keeps its data; shown again, it goes on
 // playable      playable.html is at most 4 MB and plays with every network request blocked
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve, launch, openPage, waitFrames, decodePng, colourStats, difference } = require('./browser');
+const { serve, launch, openPage, waitFrames, decodePng, colourStats, difference, crop } = require('./browser');
 
 const PLAYABLE_LIMIT = 4 * 1024 * 1024;
 
@@ -74,7 +75,7 @@ const tests = {
   async 'start-screen'(ctx, o) {
     const sizes = [
       { name: '540x960', width: 540, height: 960, scale: 1 },
-      { name: '390x844@3', width: 390, height: 844, scale: 3 },
+      { name: '390x844@3', width: 390, height: 844, scale: 3, tap: { x: 102, y: 776 } },
     ];
     for (const v of sizes) {
       const { page, lines } = await startGame(ctx, '', { ...v, touch: true });
@@ -89,6 +90,19 @@ const tests = {
       check(canvas.width === v.width * v.scale && canvas.height === v.height * v.scale,
         `${v.name}: the canvas is ${canvas.width} × ${canvas.height} pixels, not ${v.width * v.scale} × ${v.height * v.scale}`);
       check(image.width === v.width * v.scale, `${v.name}: the screenshot is ${image.width} pixels wide`);
+      if (v.tap) {
+        // A tap on the sound switch (in CSS pixels, where the page shows it) flips its label: the
+        // finger lands on the same spot in the game's own pixels at this pixel ratio.
+        const cdp = await page.createCDPSession();
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: v.tap.x, y: v.tap.y, id: 1 }] });
+        await waitFrames(page, 2);
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await waitFrames(page, 10);
+        const after = await shot(page, o, 'tapped-' + v.name);
+        const region = { x: (v.tap.x - 60) * v.scale, y: (v.tap.y - 18) * v.scale, w: 120 * v.scale, h: 36 * v.scale };
+        const changed = difference(crop(image, region), crop(after, region));
+        check(changed > 4, `${v.name}: a tap on the sound switch at (${v.tap.x}, ${v.tap.y}) left it as it was (difference ${changed.toFixed(2)})`);
+      }
       check(failures(lines).length === 0, `${v.name}: ${failures(lines).join('; ')}`);
       await page.close();
     }
@@ -119,6 +133,38 @@ const tests = {
     await touch('touchEnd');
     await waitForLine(punchLine, 30000, releaseFrom);
     await shot(page, o, 'touch-punch');
+    check(failures(lines).length === 0, failures(lines).join('; '));
+  },
+
+  // A hidden page pauses the game and copies the data directory to the browser's storage; shown
+  // again, the game goes on. (Headless Chromium keeps drawing a page it was told is hidden, so
+  // the page's own visibility state is set and announced, as a browser does.)
+  async hidden(ctx, o) {
+    const { page, lines } = await startGame(ctx, '?level=2', { width: 540, height: 960, touch: true });
+    const cdp = await page.createCDPSession();
+    await waitForStartScreen(page, o, 'hidden-start');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 270, y: 740, id: 1 }] });
+    await waitFrames(page, 2);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFrames(page, 10);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const copies = await page.evaluate(() => Module.punchrunStorage.copies);
+    await setHidden(true);
+    await waitFrames(page, 10);
+    const a = await shot(page, o, 'hidden-a');
+    await waitFrames(page, 20);
+    const b = await shot(page, o, 'hidden-b');
+    check(difference(a, b) < 0.5, `the game went on while the page was hidden (difference ${difference(a, b).toFixed(2)})`);
+    await page.waitForFunction((n) => Module.punchrunStorage.copies > n && !Module.punchrunStorage.busy,
+      { timeout: 10000, polling: 50 }, copies);
+    await setHidden(false);
+    await waitFrames(page, 20);
+    const c = await shot(page, o, 'hidden-shown');
+    check(difference(b, c) > 1, 'the game did not resume when the page was shown again');
     check(failures(lines).length === 0, failures(lines).join('; '));
   },
 
