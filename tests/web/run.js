@@ -5,7 +5,7 @@
 //   node tests/web/run.js --site build-web [--only NAME[,NAME]] [--shots DIR]
 //
 // start-screen  the page draws the start screen at 540 × 960 and at 390 × 844 with devicePixelRatio 3
-// touch         real touch events tap to start, hold and release, and the player punches
+// touch         real touch events tap to start (and start the sound), hold and release: the player punches
 // autoplay      ?autoplay&levels=2 wins the tutorial and level 1, as the console log shows
 // reload        a reload keeps the saved level
 // hidden        a hidden page pauses the game and keeps its data; shown again, it goes on
@@ -116,10 +116,17 @@ const tests = {
     const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent',
       { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
     const before = await waitForStartScreen(page, o, 'touch-before');
+    // Browsers let a page start its sound only from a user's gesture: none before the first tap,
+    // playing after it.
+    const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    const soundBefore = await sound();
+    check(soundBefore !== 'running', `the sound was started before any touch (${soundBefore})`);
     await touch('touchStart', 270, 740);
     await waitFrames(page, 2);
     await touch('touchEnd');
     await waitFrames(page, 15);
+    const soundAfter = await sound();
+    check(soundAfter === 'running', `the first tap did not start the sound (${soundAfter})`);
     const started = await shot(page, o, 'touch-started');
     check(difference(before, started) > 2, 'the tap did not start the level (the screen stayed the same)');
 
