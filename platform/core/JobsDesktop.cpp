@@ -12,18 +12,6 @@ Job::Job(std::function<void()> work) : _state(std::make_shared<State>()) {
     _state->thread = std::thread(std::move(work));
 }
 
-Job::Job(Job&& other) noexcept = default;
-
-Job& Job::operator=(Job&& other) noexcept {
-    if (this != &other) {
-        Wait();
-        _state = std::move(other._state);
-    }
-    return *this;
-}
-
-Job::~Job() { Wait(); }
-
 void Job::Wait() {
     if (!_state) return;
     if (_state->thread.joinable()) _state->thread.join();

@@ -36,18 +36,6 @@ Job::Job(std::function<void()> work) : _state(std::make_shared<State>()) {
     Queue().push_back(_state);
 }
 
-Job::Job(Job&& other) noexcept = default;
-
-Job& Job::operator=(Job&& other) noexcept {
-    if (this != &other) {
-        Wait();
-        _state = std::move(other._state);
-    }
-    return *this;
-}
-
-Job::~Job() { Wait(); }
-
 void Job::Wait() {
     if (!_state) return;
     Run(*_state);
