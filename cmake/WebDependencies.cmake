@@ -21,6 +21,10 @@ foreach(_dir nlohmann glm CLI stb)
   file(CREATE_LINK "/usr/include/${_dir}" "${_headers}/${_dir}/${_dir}" SYMBOLIC)
 endforeach()
 
+# The browser has no libcurl and no threads: analytics events stay queued in the browser's
+# storage (the full build) or in memory (the playable); nothing is uploaded from a page.
+set(PUNCHRUN_ANALYTICS_UPLOAD OFF CACHE BOOL "Send queued analytics events with libcurl" FORCE)
+
 add_library(Threads::Threads INTERFACE IMPORTED)
 add_library(SDL2::SDL2 INTERFACE IMPORTED)
 target_include_directories(SDL2::SDL2 SYSTEM INTERFACE "${_web_inc}/SDL2")
