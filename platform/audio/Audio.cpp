@@ -1,6 +1,7 @@
 #include "platform/audio/Audio.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Mixer.h"
@@ -25,10 +26,12 @@ struct State {
     std::string soundFolder;
     Job musicMaker;  // hands the music to the mixer when it is made
     Job soundMaker;  // makes the effects and hands them to the mixer, once per Open
+    std::vector<Job> effectMakers;  // where jobs run between frames: one effect per gap
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
     ~State() {
+        effectMakers.clear();
         soundMaker.Wait();
         musicMaker.Wait();
     }
@@ -38,6 +41,7 @@ struct State {
 // otherwise stand between the start and the first frame); whoever needs them first waits for
 // the rest of the work, which is usually long done by the first sound of a level.
 void WaitForSounds(State& s) {
+    s.effectMakers.clear();  // each waits for its effect
     s.soundMaker.Wait();
 }
 
@@ -69,6 +73,10 @@ bool Audio::Open(const AudioOptions& options) {
     std::string folder =
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
     mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
+    // Without threads, the synthesis would stall one frame for all the effects: each effect gets
+    // a gap between frames of its own (the bank keeps what was made), then the bank is assembled.
+    if (!Jobs::Threaded())
+        for (Sfx sfx : AllSfx()) s.effectMakers.emplace_back([sfx] { SoundBank::Synthesised(sfx); });
     s.soundMaker = Job([m = mixer.get(), folder] {
         SoundBank bank = SoundBank::Load(folder);
         for (Sfx sfx : AllSfx()) m->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
