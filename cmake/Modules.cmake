@@ -11,6 +11,12 @@ target_compile_options(punchrun_options INTERFACE -Wall -Wextra -Wpedantic -Wno-
 if(PUNCHRUN_WERROR)
   target_compile_options(punchrun_options INTERFACE -Werror)
 endif()
+if(PUNCHRUN_WEB)
+  # This clang still finds the coroutine types in std::experimental (platform/core/Coroutine.h),
+  # and EM_ASM blocks name their arguments $0, $1, ...
+  target_compile_options(punchrun_options INTERFACE -Wno-deprecated-experimental-coroutine
+                         -Wno-dollar-in-identifier-extension)
+endif()
 if(PUNCHRUN_SANITIZE)
   target_compile_options(punchrun_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(punchrun_options INTERFACE -fsanitize=address,undefined)

@@ -55,8 +55,5 @@ target_include_directories(punchrun_stb SYSTEM INTERFACE "${_headers}/stb/stb")
 # C++ exceptions are part of the engine's error handling (content errors, routines), so they
 # are caught in the browser too.
 add_compile_options(-fexceptions)
-# This clang still finds the coroutine types in std::experimental (see platform/core/Coroutine.h).
-add_compile_options(-Wno-deprecated-experimental-coroutine)
-# EM_ASM blocks name their arguments $0, $1, ...
-add_compile_options(-Wno-dollar-in-identifier-extension)
+# (Its warning settings are in Modules.cmake, after the project's own.)
 add_link_options(-fexceptions)

@@ -90,9 +90,14 @@
     }],
     onRuntimeInitialized: () => { status.style.display = 'none'; },
     onAbort: (what) => { status.style.display = ''; status.textContent = 'The game stopped: ' + what; },
-    // Frames drawn so far, and when the first one was (for the page's own tests and figures).
-    onFrame: () => {
-      if (!window.punchrunFrames) window.punchrunFirstFrameMs = performance.now();
+    // Frames drawn so far, the scene of the last one, and when each scene was first drawn (for
+    // the page's own tests and figures).
+    onFrame: (scene) => {
+      const now = performance.now();
+      if (!window.punchrunFrames) window.punchrunFirstFrameMs = now;
+      window.punchrunSceneShownMs = window.punchrunSceneShownMs || {};
+      if (!(scene in window.punchrunSceneShownMs)) window.punchrunSceneShownMs[scene] = now;
+      window.punchrunScene = scene;
       window.punchrunFrames = (window.punchrunFrames || 0) + 1;
     },
     onGameEnd: (code) => {

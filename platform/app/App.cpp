@@ -275,6 +275,7 @@ public:
             }
         }
         if (graphics) graphics->Swap();
+        MainLoop::FrameShown(world->ActiveScene().name);
         stats.End(frame);
         if (lastFrame) return false;
         if (hooks.done)

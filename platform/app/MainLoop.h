@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "platform/render/GraphicsContext.h"
 
@@ -23,6 +24,9 @@ bool WaitForEvent(SDL_Event& event);
 
 // Keeps the frame rate: on the desktop sleeps until `until`; the browser paces itself.
 void PaceUntil(std::chrono::steady_clock::time_point until);
+
+// A frame of `scene` has been presented (the browser tells its page, for its tests and figures).
+void FrameShown(const std::string& scene);
 
 // Whether there is anything to open a window on (the browser always has its canvas).
 bool HasDisplay();

@@ -17,6 +17,8 @@ void MainLoop::PaceUntil(std::chrono::steady_clock::time_point until) {
     if (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
 }
 
+void MainLoop::FrameShown(const std::string&) {}
+
 bool MainLoop::HasDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver) return true;  // the user chose a driver; let SDL say if it fails

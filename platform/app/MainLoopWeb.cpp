@@ -5,6 +5,7 @@
 #include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/io/PersistentStorage.h"
+#include "platform/scene/SceneWorker.h"
 
 namespace Platform {
 namespace {
@@ -26,7 +27,6 @@ void Tick() {
     Loop& loop = TheLoop();
     if (loop.over) return;
     const bool more = loop.frame();
-    EM_ASM({ if (Module.onFrame) Module.onFrame(); });
     Jobs::RunNext();
     PersistentStorage::Flush();
     if (more) return;
@@ -59,8 +59,10 @@ int MainLoop::Run(std::function<bool()> frame, std::function<int()> finish) {
     loop.frame = std::move(frame);
     loop.finish = std::move(finish);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
-    // The first frame at once, so the canvas is never blank while the page waits for the next
-    // animation frame; the browser's frame callback does the rest and this call never returns.
+    // The first scene is prepared before the first frame, which is drawn at once, so the canvas
+    // is not left blank while the page waits for the next animation frame; the browser's frame
+    // callback does the rest and this call never returns.
+    SceneWorker::WaitIdle();
     Tick();
     emscripten_set_main_loop(Tick, 0, EM_TRUE);
     return 0;
@@ -70,6 +72,10 @@ int MainLoop::Run(std::function<bool()> frame, std::function<int()> finish) {
 bool MainLoop::WaitForEvent(SDL_Event& event) { return SDL_PollEvent(&event) != 0; }
 
 void MainLoop::PaceUntil(std::chrono::steady_clock::time_point) {}
+
+void MainLoop::FrameShown(const std::string& scene) {
+    EM_ASM({ if (Module.onFrame) Module.onFrame(UTF8ToString($0)); }, scene.c_str());
+}
 
 bool MainLoop::HasDisplay() { return true; }
 

@@ -101,6 +101,11 @@ async function waitFrames(page, count, ms = 120000) {
   await page.waitForFunction((n) => (window.punchrunFrames || 0) >= n, { timeout: ms, polling: 50 }, start + count);
 }
 
+// Waits until the game has drawn a frame of the named scene.
+async function waitScene(page, scene, ms = 120000) {
+  await page.waitForFunction((s) => window.punchrunScene === s, { timeout: ms, polling: 20 }, scene);
+}
+
 // Decodes an 8-bit RGB or RGBA PNG (what Chromium's screenshots are) into { width, height, rgba }.
 function decodePng(buffer) {
   const sig = '89504e470d0a1a0a';
@@ -182,4 +187,4 @@ function crop(image, { x, y, w, h }) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-module.exports = { serve, launch, openPage, waitFrames, decodePng, colourStats, difference, crop, sleep };
+module.exports = { serve, launch, openPage, waitFrames, waitScene, decodePng, colourStats, difference, crop, sleep };

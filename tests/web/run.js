@@ -13,7 +13,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve, launch, openPage, waitFrames, decodePng, colourStats, difference, crop } = require('./browser');
+const { serve, launch, openPage, waitFrames, waitScene, decodePng, colourStats, difference, crop } = require('./browser');
 
 const PLAYABLE_LIMIT = 4 * 1024 * 1024;
 
@@ -74,14 +74,16 @@ const tests = {
   // the viewport's size in device pixels.
   async 'start-screen'(ctx, o) {
     const sizes = [
-      { name: '540x960', width: 540, height: 960, scale: 1 },
+      { name: '540x960', width: 540, height: 960, scale: 1, tap: { x: 155, y: 884, mouse: true } },
       { name: '390x844@3', width: 390, height: 844, scale: 3, tap: { x: 102, y: 776 } },
     ];
     for (const v of sizes) {
-      const { page, lines } = await startGame(ctx, '', { ...v, touch: true });
-      // The very first frame already shows something: the page is never blank.
-      const first = colourStats(await shot(page, o, 'first-' + v.name));
-      check(first.distinct >= 8 && first.topShare < 0.95, `${v.name}: the first frame is blank`);
+      const { page, lines } = await startGame(ctx, '', { ...v, touch: !v.tap.mouse });
+      // The splash is up from the game's first frames on, then the start screen follows.
+      await waitScene(page, 'Splash');
+      const first = colourStats(await shot(page, o, 'splash-' + v.name));
+      check(first.distinct >= 8 && first.topShare < 0.95, `${v.name}: the splash is blank`);
+      await waitScene(page, 'Tutorial');
       const image = await waitForStartScreen(page, o, 'start-' + v.name);
       const canvas = await page.evaluate(() => {
         const c = document.getElementById('canvas');
@@ -92,11 +94,19 @@ const tests = {
       check(image.width === v.width * v.scale, `${v.name}: the screenshot is ${image.width} pixels wide`);
       if (v.tap) {
         // A tap on the sound switch (in CSS pixels, where the page shows it) flips its label: the
-        // finger lands on the same spot in the game's own pixels at this pixel ratio.
-        const cdp = await page.createCDPSession();
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: v.tap.x, y: v.tap.y, id: 1 }] });
-        await waitFrames(page, 2);
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        // finger (or, on a desktop browser, the mouse) lands on the same spot in the game's own
+        // pixels at this pixel ratio.
+        if (v.tap.mouse) {
+          await page.mouse.move(v.tap.x, v.tap.y);
+          await page.mouse.down();
+          await waitFrames(page, 2);
+          await page.mouse.up();
+        } else {
+          const cdp = await page.createCDPSession();
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: v.tap.x, y: v.tap.y, id: 1 }] });
+          await waitFrames(page, 2);
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        }
         await waitFrames(page, 10);
         const after = await shot(page, o, 'tapped-' + v.name);
         const region = { x: (v.tap.x - 60) * v.scale, y: (v.tap.y - 18) * v.scale, w: 120 * v.scale, h: 36 * v.scale };

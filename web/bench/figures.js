@@ -54,33 +54,36 @@ function sizes(site) {
   ];
 }
 
-// Milliseconds from the page's start (navigation) to its first presented frame.
+// Milliseconds from the page's start (navigation) to its first presented frame: for the game,
+// the first frame that shows the splash.
 async function firstFrame(browser, url) {
   const { page } = await openPage(browser, { width: 540, height: 960 });
   await page.goto(url);
-  await page.waitForFunction(() => window.punchrunFirstFrameMs !== undefined, { timeout: 120000, polling: 10 });
-  const t = await page.evaluate(() => window.punchrunFirstFrameMs);
+  const shown = () => (window.punchrunSceneShownMs && window.punchrunSceneShownMs.Splash) || window.punchrunFirstFrameMs;
+  await page.waitForFunction(`(${shown})() !== undefined`, { timeout: 120000, polling: 10 });
+  const t = await page.evaluate(shown);
   await page.close();
   return t;
 }
 
-// The median interval between the game's frames once Level12 is playing (the page counts its
-// frames; the first ones, splash and loading, are left out).
+// The median interval between the game's frames while Level12 is on screen (the page notes
+// each frame's scene and time).
 async function browserFrames(browser, url, frames) {
   const { page } = await openPage(browser, { width: 540, height: 960 });
   await page.evaluateOnNewDocument(() => {
     window.punchrunFrameTimes = [];
-    const note = () => window.punchrunFrameTimes.push(performance.now());
     Object.defineProperty(window, 'punchrunFrames', {
-      configurable: true, get() { return this._frames || 0; }, set(v) { this._frames = v; note(); },
+      configurable: true,
+      get() { return this._frames || 0; },
+      set(v) {
+        this._frames = v;
+        if (window.punchrunScene === 'Level12') window.punchrunFrameTimes.push(performance.now());
+      },
     });
   });
   await page.goto(url);
-  // The level is up when its start screen is tapped by the built-in player: wait for frames well
-  // past the loading screen, then keep the next `frames`.
-  const skip = 240;
-  await page.waitForFunction((n) => window.punchrunFrameTimes.length >= n, { timeout: 600000, polling: 100 }, skip + frames);
-  const times = await page.evaluate((a, b) => window.punchrunFrameTimes.slice(a, b), skip, skip + frames);
+  await page.waitForFunction((n) => window.punchrunFrameTimes.length >= n, { timeout: 600000, polling: 100 }, frames + 1);
+  const times = await page.evaluate((n) => window.punchrunFrameTimes.slice(0, n), frames + 1);
   await page.close();
   const gaps = times.slice(1).map((t, i) => t - times[i]);
   return median(gaps);
@@ -91,7 +94,7 @@ function nativeFrames(native, frames) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'punchrun-figures-'));
   const stats = path.join(dir, 'frames.tsv');
   const r = spawnSync(native, ['--headless', '--level', '13', '--autoplay', '--data-dir', path.join(dir, 'data'),
-    '--frame-stats', stats, '--frames', String(240 + frames)], { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' },
+    '--frame-stats', stats, '--frames', String(300 + frames)], { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' },
     encoding: 'utf8', timeout: 600000 });
   if (r.status !== 0) throw new Error(`${native} failed (${r.status}): ${r.stderr}`);
   const rows = fs.readFileSync(stats, 'utf8').split('\n').filter((l) => l && !l.startsWith('#')).map((l) => l.split('\t'));
