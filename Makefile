@@ -3,6 +3,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 SOAK_BUILD ?= build-soak
+PACKAGE_BUILD ?= build-package
 WEB_BUILD  ?= build-web
 PLAYABLE_BUILD ?= build-playable
 WEB_PORT   ?= 8080
@@ -26,7 +27,7 @@ else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test bench soak clean format web web-serve playable web-test web-bench
+.PHONY: setup build play test bench soak clean format package package-test web web-serve playable web-test web-bench
 
 setup:
 	@bash scripts/setup
@@ -34,6 +35,18 @@ setup:
 build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUNCHRUN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target punchrun
+
+# The Debian package of an optimised build: $(PACKAGE_BUILD)/punchrun_<version>_<arch>.deb, the
+# binary in /usr/games as Debian keeps games (a build folder of its own, so that `cmake --install`
+# from $(BUILD) still puts it in bin/).
+package: setup
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUNCHRUN_TESTS=OFF -DPUNCHRUN_INSTALL_BINDIR=games $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target punchrun
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# Installs the package into a scratch root and plays a level with the installed binary.
+package-test: package
+	bash packaging/test-package.sh $(PACKAGE_BUILD)
 
 play: build
 	./$(BUILD)/game/punchrun $(PLAY_ARGS)
@@ -98,4 +111,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(WEB_BUILD) $(PLAYABLE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) $(PLAYABLE_BUILD)

@@ -1,8 +1,8 @@
-// empty_window: the least a program can do to show a frame the way the game does, as the
-// reference for the game's start-up and frame figures. It opens the same window through the
-// engine's own GraphicsContext (SDL's offscreen driver, a hidden 540 × 960 window, the same GL
-// context, multisampling and vsync request as `punchrun --headless`), clears it to black and
-// presents, then closes.
+// empty_window: the least a program can do to show a frame, as the reference for the game's
+// start-up and frame figures. It opens a bare window through the engine's own GraphicsContext
+// (SDL's offscreen driver, a hidden 540 × 960 window, the same GL version as `punchrun
+// --headless`, but no multisampling, no vsync and no depth or stencil buffer), clears it to black
+// and presents, then closes. Whatever the game asks for beyond that is the game's own cost.
 //
 //   empty_window [--frames N] [--gles]
 //
@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     Platform::GraphicsOptions options;
     options.visible = false;
     options.gles = gles;
+    options.msaaSamples = 0;
+    options.vsync = false;
+    options.depthStencil = false;
+    options.quality = Platform::GraphicsQuality::Low;  // one context, never a second
     std::string error;
     auto graphics = Platform::GraphicsContext::Open(options, error);
     if (!graphics) {
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         glViewport(0, 0, size.x, size.y);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT);
         graphics->Swap();
         if (frame == 0)
             std::printf("presented_s %.6f\n",

@@ -12,8 +12,10 @@
 //
 //   1  final-phase frame ÷ physics step  from bench_final_phase (in-process, Google Benchmark):
 //      the JSON the Makefile had it write, or a run of its own when there is none
-//   2  cold start                        `punchrun --headless --frames 1` ÷ `empty_window`: fork
-//      to the end of the first present, medians of --runs runs each, taken in turns
+//   2  cold start                        `punchrun --headless` with an empty data directory of
+//      its own each run, fork to the end of the splash's first frame, ÷ `empty_window` (a bare
+//      window: no multisampling, vsync or depth), fork to its first present; medians of --runs
+//      runs each, taken in turns; the same runs give the exit (last frame's end to reaped)
 //   3  level switch                      `punchrun --headless --autoplay` in real time (no
 //      --fixed-dt) from a save standing at Level11 with the tutorial played: Level11 played and
 //      won, its win screen's NEXT tapped, Level12 watched for --level-seconds; the longest frame
@@ -25,7 +27,11 @@
 //      frame of Level02 after 14 levels minus on its first frame after 2 (the same scene at both
 //      ends, so its own size cancels out); the peak is figure 4's run's
 //   6  rendering                         the median frame of Level12 in figure 3's run, beside the
-//      median frame of `empty_window --frames 300`, taken before and after it
+//      median frame of `empty_window --frames 300`, taken before and after it; its triangles and
+//      draw calls
+//   7  level length                      the last level's mean simulated frame (`--no-render`,
+//      CPU time) with its track tiled twice and four times, ÷ the same as shipped (`--only-length`
+//      runs this one alone, --runs times each)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +148,7 @@ struct Frame {
     std::string scene;
     double cpuMs = 0.0, wallMs = 0.0, endS = 0.0;
     long rssKb = -1;
+    long drawCalls = 0, triangles = 0;
 };
 
 // Reads the complete lines from `offset` on and moves it past them.
@@ -159,7 +167,7 @@ void ReadFrames(const std::string& path, std::streamoff& offset, std::vector<Fra
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
         Frame fr;
-        std::string cpu, wall, end, rss;
+        std::string cpu, wall, end, rss, calls, triangles;
         std::getline(f, cpu, '\t');
         fr.index = std::stol(cpu);
         std::getline(f, fr.scene, '\t');
@@ -171,6 +179,10 @@ void ReadFrames(const std::string& path, std::streamoff& offset, std::vector<Fra
         fr.wallMs = std::stod(wall);
         fr.endS = std::stod(end);
         fr.rssKb = rss == "-" ? -1 : std::stol(rss);
+        if (std::getline(f, calls, '\t') && std::getline(f, triangles, '\t')) {
+            fr.drawCalls = std::stol(calls);
+            fr.triangles = std::stol(triangles);
+        }
         frames.push_back(fr);
     }
 }
@@ -275,19 +287,36 @@ Row FinalPhase(const Paths& p, const std::string& jsonPath) {
     return r;
 }
 
-Row ColdStart(const Paths& p, int runs) {
-    Row r{"2 cold start to first frame", "", "", "", "<= 1.5", "-"};
+// The first frame that shows the splash (the game's first scene), from the stats file.
+const Frame* FirstSplashFrame(const std::vector<Frame>& frames) {
+    for (const Frame& f : frames)
+        if (f.scene == "Splash") return &f;
+    return nullptr;
+}
+
+// Figure 2 and the exit: each game run gets a data directory of its own, empty, as on a first
+// start; it ends at the end of the splash's first frame. The reference is a bare window (no
+// multisampling, vsync or depth buffer) cleared and presented once. The same runs give the exit:
+// from the end of the game's last frame to the moment its process is reaped.
+std::vector<Row> ColdStartAndExit(const Paths& p, int runs) {
+    Row r{"2 cold start to the splash's first frame", "", "", "", "<= 1.3", "-"};
+    Row quit{"  exit after the last frame", "", "(none)", "", "<= 10 ms", "-"};
     Progress("figure 2: cold start, " + std::to_string(runs) + " runs each of the game and the empty window");
-    const std::string data = DataDir(p, "cold");
-    const std::string stats = p.work + "/cold.tsv", out = p.work + "/empty.out";
+    const std::string out = p.work + "/empty.out";
+    std::vector<double> exits;
+    int run = 0;
     auto game = [&]() -> double {
-        const Child c =
-            Start({p.game, "--headless", "--frames", "1", "--data-dir", data, "--frame-stats", stats}, "",
-                  p.work + "/cold.err");
+        const std::string data = DataDir(p, "cold-" + std::to_string(run));
+        const std::string stats = p.work + "/cold-" + std::to_string(run++) + ".tsv";
+        const Child c = Start({p.game, "--headless", "--frames", "20", "--data-dir", data, "--frame-stats", stats},
+                              "", p.work + "/cold.err");
         const Ended e = Wait(c);
+        const double reapedAt = Now();
         const auto frames = ReadFrames(stats);
-        if (e.exitCode != 0 || frames.empty()) return NAN;
-        return 1e3 * (frames.front().endS - c.startedAt);
+        const Frame* splash = FirstSplashFrame(frames);
+        if (e.exitCode != 0 || !splash) return NAN;
+        exits.push_back(1e3 * (reapedAt - frames.back().endS));
+        return 1e3 * (splash->endS - c.startedAt);
     };
     auto empty = [&]() -> double {
         const Child c = Start({p.emptyWindow}, out, p.work + "/empty.err");
@@ -297,10 +326,10 @@ Row ColdStart(const Paths& p, int runs) {
             return NAN;
         return 1e3 * (presented - c.startedAt);
     };
-    // One of each first, not counted: the first run creates the save and the stores, and both
-    // programs' files come into the page cache.
+    // One of each first, not counted: both programs' files come into the page cache.
     game();
     empty();
+    exits.clear();
     std::vector<double> g, w;
     for (int i = 0; i < runs; ++i) {
         if (i % 2) {
@@ -313,15 +342,17 @@ Row ColdStart(const Paths& p, int runs) {
     }
     if (std::any_of(g.begin(), g.end(), [](double v) { return std::isnan(v); }) ||
         std::any_of(w.begin(), w.end(), [](double v) { return std::isnan(v); })) {
-        r.value = "failed: a run did not present a frame (see " + p.work + "/cold.err, empty.err)";
-        return r;
+        r.value = quit.value = "failed: a run did not show the splash (see " + p.work + "/cold.err, empty.err)";
+        return {r, quit};
     }
     const double ratio = Median(g) / Median(w);
     r.value = Fixed(Median(g), 0) + " ms";
-    r.reference = "empty window " + Fixed(Median(w), 0) + " ms";
+    r.reference = "bare window " + Fixed(Median(w), 0) + " ms";
     r.ratio = Fixed(ratio, 2);
-    r.result = Verdict(ratio <= 1.5);
-    return r;
+    r.result = Verdict(ratio <= 1.3);
+    quit.value = Fixed(Median(exits), 1) + " ms";
+    quit.result = Verdict(Median(exits) <= 10.0);
+    return {r, quit};
 }
 
 // The empty window over 300 frames: its median frame, and its peak resident memory (what the GL
@@ -370,10 +401,11 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     Row sw{"3 level switch: longest frame / median", "", "", "", "<= 2", "-"};
     Row render{"6 heaviest level's median frame, rendered", "", "", "", "(none)", "-"};
     Row peak{"  peak resident, rendered (figure 3's run)", "", "", "", "(none)", "-"};
+    Row drawn{"6 triangles / draw calls a frame", "", "(none)", "", "<= 100k / <= 40", "-"};
     const Catalogue catalogue = ReadCatalogue();
     if (catalogue.levels.size() < 2) {
         sw.value = render.value = "failed: content/Resources/SceneData.json lists fewer than two levels";
-        return {sw, render, peak};
+        return {sw, render, peak, drawn};
     }
     const std::string before = catalogue.levels[catalogue.levels.size() - 2],
                       heaviest = catalogue.levels.back();
@@ -410,7 +442,7 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
                                       (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                                          : "signal " + std::to_string(WTERMSIG(status))) +
                                       ShowTail(err);
-            return {sw, render, peak};
+            return {sw, render, peak, drawn};
         }
         ReadFrames(stats, offset, frames);
         for (size_t i = frames.size(); i-- > 0 && heaviestSince < 0.0;)
@@ -432,7 +464,7 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
         sw.value = render.value =
             "failed: " + std::string(stopped ? (heaviest + " not reached in 10 minutes") : Describe(e)) +
             ShowTail(err);
-        return {sw, render, peak};
+        return {sw, render, peak, drawn};
     }
     const EmptyFrames emptyAfter = EmptyWindowFrames(p);
 
@@ -442,9 +474,13 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
             firstHeaviest = i;
             break;
         }
-    std::vector<double> heaviestFrames;
+    std::vector<double> heaviestFrames, triangles, calls;
     for (size_t i = firstHeaviest; i < frames.size(); ++i)
-        if (frames[i].scene == heaviest) heaviestFrames.push_back(frames[i].wallMs);
+        if (frames[i].scene == heaviest) {
+            heaviestFrames.push_back(frames[i].wallMs);
+            triangles.push_back(static_cast<double>(frames[i].triangles));
+            calls.push_back(static_cast<double>(frames[i].drawCalls));
+        }
     const double medianHeaviest = Median(heaviestFrames);
 
     // The NEXT tap: the autoplayer taps the win screen's control once per level, and it is the
@@ -484,13 +520,16 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
     peak.reference =
         "empty window " + Fixed(std::max(emptyBefore.peakKb, emptyAfter.peakKb) / 1024.0, 1) + " MB";
-    return {sw, render, peak};
+    drawn.figure = "6 " + heaviest + " triangles / draw calls (median frame)";
+    drawn.value = Fixed(Median(triangles) / 1000.0, 1) + "k / " + Fixed(Median(calls), 0);
+    drawn.result = Verdict(Median(triangles) <= 100000.0 && Median(calls) <= 40.0);
+    return {sw, render, peak, drawn};
 }
 
 std::vector<Row> ThroughputAndMemory(const Paths& p) {
     Row speed{"4 simulation throughput", "", "real time 1 s/s", "", ">= 500", "-"};
     Row growth{"5 memory growth, 2 -> 14 levels", "", "", "", "<= 2 MB", "-"};
-    Row peak{"5 peak resident, 13 levels", "", "", "", "<= 150 MB", "-"};
+    Row peak{"5 peak resident, 13 levels", "", "", "", "<= 30 MB", "-"};
 
     Progress("figure 4: 13 levels, no rendering, fixed dt");
     const std::string data = DataDir(p, "levels13"), stats = p.work + "/levels13.tsv";
@@ -510,7 +549,7 @@ std::vector<Row> ThroughputAndMemory(const Paths& p) {
         speed.ratio = Fixed(ratio, 0);
         speed.result = Verdict(ratio >= 500.0);
         peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
-        peak.result = Verdict(e.peakKb / 1024.0 <= 150.0);
+        peak.result = Verdict(e.peakKb / 1024.0 <= 30.0);
     }
 
     Progress("figure 5: 15 levels, no rendering, fixed dt, memory on each level's first frame");
@@ -537,12 +576,188 @@ std::vector<Row> ThroughputAndMemory(const Paths& p) {
     return {speed, growth, peak};
 }
 
+
+// ---- Level length ------------------------------------------------------------------------
+
+// A copy of the content folder under `dir` whose `level` is played `times` over: the part of its
+// track before the last stretch (the first 400 units, where its enemies, boxes, bags and
+// coins stand) is laid end to end `times` times, with everything standing on it copied along, and
+// the finish, the final row and what stands past them moved to the end of the last copy. The
+// finish line and last stretch keep their distance from the track's end. Not committed content:
+// made here, for the one figure.
+bool WriteTiledContent(const std::string& dir, const std::string& level, int times, std::string& error) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    fs::copy("content", dir + "/content", fs::copy_options::recursive, ec);
+    if (ec) {
+        error = "cannot copy content/ to " + dir + ": " + ec.message();
+        return false;
+    }
+    const std::string file = dir + "/content/scenes/" + level + ".json";
+    nlohmann::json scene = nlohmann::json::parse(ReadText(file), nullptr, false);
+    if (scene.is_discarded() || !scene.contains("objects")) {
+        error = file + " is not a scene";
+        return false;
+    }
+    nlohmann::json& objects = scene["objects"];
+    nlohmann::json* run = nullptr;
+    for (auto& o : objects)
+        if (o.value("prefab", std::string()) == "prefabs/Run.json") run = &o;
+    if (!run || !(*run)["overrides"].contains("SplinePath")) {
+        error = file + " has no track (a Run prefab with a SplinePath)";
+        return false;
+    }
+    const auto position = [](const nlohmann::json& p) {
+        return std::array<double, 3>{p[0].get<double>(), p[1].get<double>(), p[2].get<double>()};
+    };
+    const nlohmann::json points = (*run)["overrides"]["SplinePath"]["points"];
+    constexpr double kRepeatedPart = 400.0;
+    size_t cut = 0;  // the first point past the repeated part
+    while (cut < points.size() && position(points[cut]["position"])[2] < kRepeatedPart) ++cut;
+    if (cut < 2 || cut >= points.size()) {
+        error = file + ": its track does not reach past " + Fixed(kRepeatedPart, 0) + " units";
+        return false;
+    }
+    const auto p0 = position(points[0]["position"]), pc = position(points[cut]["position"]);
+    const std::array<double, 3> step{pc[0] - p0[0], pc[1] - p0[1], pc[2] - p0[2]};
+    const auto moved = [&](nlohmann::json p, int copies) {
+        for (int a = 0; a < 3; ++a) p[a] = p[a].get<double>() + copies * step[a];
+        return p;
+    };
+    const auto polylineLength = [&](const nlohmann::json& pts) {
+        double length = 0.0;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const auto a = position(pts[i - 1]["position"]), b = position(pts[i]["position"]);
+            length += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                (b[2] - a[2]) * (b[2] - a[2]));
+        }
+        return length;
+    };
+    const auto tilePath = [&](const nlohmann::json& pts) {
+        nlohmann::json out = nlohmann::json::array();
+        for (int copy = 0; copy < times; ++copy)
+            for (size_t i = 0; i < cut; ++i) {
+                nlohmann::json p = pts[i];
+                p["position"] = moved(p["position"], copy);
+                out.push_back(p);
+            }
+        for (size_t i = cut; i < pts.size(); ++i) {
+            nlohmann::json p = pts[i];
+            p["position"] = moved(p["position"], times - 1);
+            out.push_back(p);
+        }
+        return out;
+    };
+    const double oldLength = polylineLength(points);
+    nlohmann::json& overrides = (*run)["overrides"];
+    for (auto& [key, value] : overrides.items())
+        if (key.size() >= 10 && key.compare(key.size() - 10, 10, "SplinePath") == 0 && value.contains("points") &&
+            value["points"].size() == points.size())
+            value["points"] = tilePath(value["points"]);
+    const double newLength = polylineLength(overrides["SplinePath"]["points"]);
+    for (auto& [key, value] : overrides.items())
+        if (value.contains("percent")) {
+            const double fromEnd = (1.0 - value["percent"].get<double>()) * oldLength;
+            value["percent"] = 1.0 - fromEnd / newLength;
+        }
+    // Everything placed by a position: copied along when it stands on the repeated part, moved
+    // to the end when past it.
+    const auto tileList = [&](nlohmann::json& list) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& o : list) {
+            if (!o.contains("transform") || !o["transform"].contains("position")) {
+                out.push_back(o);
+                continue;
+            }
+            const bool repeated = position(o["transform"]["position"])[2] < pc[2];
+            for (int copy = repeated ? 0 : times - 1; copy < times; ++copy) {
+                nlohmann::json c = o;
+                c["transform"]["position"] = moved(c["transform"]["position"], copy);
+                if (c.contains("name") && repeated && copy > 0)
+                    c["name"] = c["name"].get<std::string>() + " (" + std::to_string(copy + 1) + ")";
+                if (c.contains("id") && copy > 0) c["id"] = c["id"].get<std::string>() + "-" + std::to_string(copy + 1);
+                out.push_back(c);
+            }
+        }
+        list = out;
+    };
+    tileList(objects);
+    for (auto& o : objects)
+        if (o.contains("children") && !o.contains("transform")) tileList(o["children"]);
+    std::ofstream(file) << scene.dump(1) << "\n";
+    return true;
+}
+
+// The mean CPU time of `level`'s frames, played by the built-in player without rendering, from
+// the content under `dir` (the game finds content/ in its working directory).
+double LevelFrameMs(const Paths& p, const std::string& dir, const std::string& tag, std::string& error) {
+    const std::string data = DataDir(p, "length-" + tag), stats = p.work + "/length-" + tag + ".tsv";
+    const std::string err = p.work + "/length-" + tag + ".err";
+    const Ended e = Wait(Start({"/bin/sh", "-c",
+                                "cd '" + dir + "' && exec '" + p.game +
+                                    "' --no-render --autoplay --level 13 --levels 1 --fixed-dt 0.0166667 "
+                                    "--data-dir '" + data + "' --frame-stats '" + stats + "'"},
+                               "", err));
+    std::vector<double> cpu;
+    for (const Frame& f : ReadFrames(stats))
+        if (IsLevelScene(f.scene)) cpu.push_back(f.cpuMs);
+    if (e.exitCode != 0 || cpu.empty()) {
+        error = "failed: " + Describe(e) + ShowTail(err);
+        return NAN;
+    }
+    double sum = 0.0;
+    for (double v : cpu) sum += v;
+    return sum / static_cast<double>(cpu.size());
+}
+
+std::vector<Row> LevelLength(const Paths& p, int runs) {
+    Row two{"7 frame of the last level tiled 2x / as shipped", "", "", "", "<= 1.15", "-"};
+    Row four{"7 frame of the last level tiled 4x / as shipped", "", "", "", "<= 1.3", "-"};
+    const Catalogue catalogue = ReadCatalogue();
+    if (catalogue.levels.empty()) {
+        two.value = four.value = "failed: content/Resources/SceneData.json lists no level";
+        return {two, four};
+    }
+    const std::string level = catalogue.levels.back();
+    two.figure = "7 frame of " + level + " tiled 2x / as shipped";
+    four.figure = "7 frame of " + level + " tiled 4x / as shipped";
+    Progress("figure 7: " + level + " as shipped, tiled twice and four times, no rendering (" +
+             std::to_string(runs) + " runs each, in turns)");
+    std::string error;
+    const std::string once = fs::absolute(".").string();
+    const std::string twice = p.work + "/tiled2", fourTimes = p.work + "/tiled4";
+    if (!WriteTiledContent(twice, level, 2, error) || !WriteTiledContent(fourTimes, level, 4, error)) {
+        two.value = four.value = "failed: " + error;
+        return {two, four};
+    }
+    std::vector<double> base, x2, x4;
+    for (int i = 0; i < runs && error.empty(); ++i) {
+        base.push_back(LevelFrameMs(p, once, "1", error));
+        x2.push_back(LevelFrameMs(p, twice, "2", error));
+        x4.push_back(LevelFrameMs(p, fourTimes, "4", error));
+    }
+    if (!error.empty()) {
+        two.value = four.value = error;
+        return {two, four};
+    }
+    const double b = Median(base);
+    two.value = Fixed(Median(x2) * 1e3, 0) + " us";
+    four.value = Fixed(Median(x4) * 1e3, 0) + " us";
+    two.reference = four.reference = "as shipped " + Fixed(b * 1e3, 0) + " us";
+    two.ratio = Fixed(Median(x2) / b, 2);
+    four.ratio = Fixed(Median(x4) / b, 2);
+    two.result = Verdict(Median(x2) / b <= 1.15);
+    four.result = Verdict(Median(x4) / b <= 1.3);
+    return {two, four};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string build = "build-bench", finalJson;
     int runs = 7;
-    bool keep = false;
+    bool keep = false, onlyLength = false;
     double levelSeconds = 30.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -557,11 +772,13 @@ int main(int argc, char** argv) {
             finalJson = argv[++i];
         else if (a == "--keep")
             keep = true;
+        else if (a == "--only-length")
+            onlyLength = true;
         else {
             std::fprintf(
                 stderr,
                 "figures: unknown argument '%s'\nusage: figures [--build DIR] [--runs N] [--level-seconds S] "
-                "[--final-phase-json FILE] [--keep]\n",
+                "[--final-phase-json FILE] [--keep] [--only-length]\n",
                 a.c_str());
             return 2;
         }
@@ -592,13 +809,21 @@ int main(int argc, char** argv) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 
     std::vector<Row> rows;
+    if (onlyLength) {
+        for (const Row& r : LevelLength(p, runs)) rows.push_back(r);
+        PrintTable(rows);
+        if (keep) std::printf("\nThe runs' files are in %s\n", work);
+        return rows[0].value.rfind("failed", 0) == 0 ? 1 : 0;
+    }
     rows.push_back(FinalPhase(p, finalJson));
-    rows.push_back(ColdStart(p, runs));
+    for (const Row& r : ColdStartAndExit(p, runs)) rows.push_back(r);
     const auto switchAndRender = LevelSwitchAndRender(p, levelSeconds);
     rows.push_back(switchAndRender[0]);
     for (const Row& r : ThroughputAndMemory(p)) rows.push_back(r);
     rows.push_back(switchAndRender[1]);
     rows.push_back(switchAndRender[2]);
+    rows.push_back(switchAndRender[3]);
+    for (const Row& r : LevelLength(p, 3)) rows.push_back(r);
 
     PrintTable(rows);
     const bool failed = std::any_of(rows.begin(), rows.end(), [](const Row& r) {

@@ -19,6 +19,7 @@
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/spline/SplinePath.h"
+#include "platform/spline/SplinePositioner.h"
 #include "platform/spline/SplineProjector.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -206,6 +207,12 @@ bool CallsMethod(const Platform::Button& button, const char* method) {
 
 Autoplayer::Autoplayer(Platform::World& world) : Autoplayer(world, Tuning{}) {}
 
+std::optional<Autoplayer::FinalPolicy> Autoplayer::FinalPolicyNamed(const std::string& name) {
+    if (name == "best") return FinalPolicy::Best;
+    if (name == "none") return FinalPolicy::None;
+    return std::nullopt;
+}
+
 Autoplayer::Autoplayer(Platform::World& world, Tuning tuning) : _world(world), _tuning(tuning) {}
 
 std::optional<PointerSample> Autoplayer::Sample(int64_t) {
@@ -242,17 +249,29 @@ void Autoplayer::WatchProgress() {
         _punchesAtLevelStart = _stats.punches;
         _stuckReported = false;
     }
-    if (_stuckReported || now - _levelSince <= _tuning.stuckAfter) return;
+    if (_stuckReported || now - _levelSince <= StuckBound()) return;
     _stuckReported = true;
     _stuck = Describe(now - _levelSince);
     Platform::Log::Warning(_stuck);
 }
 
+double Autoplayer::StuckBound() const {
+    const LevelManager* level = LevelManager::Instance.TryGet();
+    const double length = level ? std::max(0.0f, level->wayLength) : 0.0;
+    return _tuning.stuckAfter + (_tuning.stuckPace > 0.0f ? length / _tuning.stuckPace : 0.0);
+}
+
 std::string Autoplayer::Describe(double seconds) const {
     std::string text = "autoplay: ";
     LevelManager* level = LevelManager::Instance.TryGet();
-    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
     char buffer[160];
+    // A won level that stays on screen is not the level at fault: the next one never came.
+    if (level && level->levelState == LevelManager::LevelState::Finished) {
+        std::snprintf(buffer, sizeof buffer, "level '%s' was won, but no next level opened in %.0f s simulated; ",
+                      _world.ActiveScene().name.c_str(), seconds);
+        return text + buffer + "doing: " + _intent;
+    }
+    text += level ? "level '" + _world.ActiveScene().name + "'" : std::string("no level");
     std::snprintf(buffer, sizeof buffer, " not won after %.0f s simulated; ", seconds);
     text += buffer;
     if (level) {
@@ -389,20 +408,38 @@ void Autoplayer::DecideTutorial(LevelManager&, PlayerManager&) {
 }
 
 void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
-    if (player.bumped) return Lift("bumped");
+    if (player.bumped && !_wasBumped) ++_stats.bumps;
+    _wasBumped = player.bumped;
+    if (player.bumped) {
+        _lateFrames = -1;
+        return Lift("bumped");
+    }
     MeasureArmRate(level, player);
     const std::vector<Target> targets = TargetsAhead(level, player);
     if (!_down) {
         const bool canPress = level.inputState == LevelManager::InputState::Active && !player.stretch;
-        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow)
+        if (canPress && !targets.empty() && targets.front().ahead <= _tuning.pressWindow) {
+            _lastFurthest = -1.0;
             Hold("stretch");
-        else
+        } else {
             _intent = "walk";
+        }
         return;
     }
     if (!player.stretch) {
         // The press was not taken (a punch still under way) or a bump cut the stretch short.
+        _lateFrames = -1;
         return Lift("stretch lost");
+    }
+    if (_lateFrames >= 0) {
+        // A late release: the punch was chosen some frames ago.
+        if (_lateFrames-- > 0) {
+            _intent = "stretch (late)";
+            return;
+        }
+        _lateFrames = -1;
+        ++_stats.punches;
+        return Lift("punch (late)");
     }
     if (targets.empty()) {
         ++_stats.punches;
@@ -412,7 +449,15 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     // Lift when the punch this stretch would throw touches the whole group in front; settle for
     // the first target when waiting longer would let the body walk into it; lift anyway at the
     // last safe moment.
-    const Punch punch = PredictPunch(level, player);
+    Punch punch = PredictPunch(level, player);
+    if (_tuning.releaseShift < 0) {
+        // Lifting early: the punch this stretch throws some frames from now, its reach grown at
+        // the rate it grew over the last frame.
+        const double furthest = punch.Furthest();
+        const double growth = _lastFurthest >= 0.0 ? std::max(0.0, furthest - _lastFurthest) : 0.0;
+        _lastFurthest = furthest;
+        for (double& stop : punch.stops) stop += growth * static_cast<double>(-_tuning.releaseShift);
+    }
     const Target& first = targets.front();
     const float dt = FrameDelta(_world);
     bool all = true;
@@ -427,6 +472,12 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
     };
     const bool touchesFirst = Touches(punch, first);
     if (all || (touchesFirst && !safeAfter(6)) || !safeAfter(1)) {
+        _lastFurthest = -1.0;
+        if (_tuning.releaseShift > 0) {
+            _lateFrames = _tuning.releaseShift - 1;
+            _intent = "stretch (late)";
+            return;
+        }
         ++_stats.punches;
         Lift(touchesFirst ? "punch" : "punch (too late to reach it)");
         return;
@@ -435,9 +486,20 @@ void Autoplayer::DecidePlaying(LevelManager& level, PlayerManager& player) {
 }
 
 void Autoplayer::DecideHitting(LevelManager& level, PlayerManager& player) {
-    // The last punch's reach grows with the stretch, and the game throws it by itself at the
-    // last-stretch mark: press as soon as a press is taken and keep holding.
+    if (_tuning.finalPolicy == FinalPolicy::None) {
+        // Hands off: the game throws the last punch by itself at the last-stretch mark.
+        if (_down) return Lift("final: hands off");
+        _intent = "final punch (no press)";
+        return;
+    }
+    // The last punch reaches further the longer the stretch, but the game throws it by itself
+    // from the last-stretch mark, and from there it reaches only as far as a bare punch: press as
+    // soon as a press is taken and lift on the last frame the character is short of the mark.
     if (player.stretch) {
+        if (ReachesTheMarkSoon(level, player)) {
+            Lift("final release");
+            return;
+        }
         Hold("final stretch");
         return;
     }
@@ -464,23 +526,41 @@ void Autoplayer::DecideWin(LevelManager& level) {
     const double now = _world.Time().unscaledTime;
     if (_winSeenAt < 0.0) {
         _winSeenAt = now;
-        // One line per level won, so that a run shows how long each level took to play.
-        char buffer[160];
-        std::snprintf(buffer, sizeof buffer, "autoplay: level '%s' won after %.1f s simulated, %d punches",
-                      _world.ActiveScene().name.c_str(), _world.Time().time - _levelSince,
-                      _stats.punches - _punchesAtLevelStart);
-        Platform::Log::Info(buffer);
+        _wonAfter = _world.Time().time - _levelSince;
+        _punchesToWin = _stats.punches - _punchesAtLevelStart;
+        _winLineSaid = false;
     }
     // Watch the coins fly into the counter before moving on.
     if (level.coinTOUI || now - _winSeenAt < _tuning.winPause) {
         _intent = "counting coins";
         return;
     }
+    if (!_winLineSaid) {
+        // One line per level won, once its coins are counted: how long the walk took, and what
+        // the final punch made of it.
+        _winLineSaid = true;
+        char buffer[200];
+        std::snprintf(buffer, sizeof buffer,
+                      "autoplay: level '%s' won after %.1f s simulated, %d punches, multiplier %d, %d coins",
+                      _world.ActiveScene().name.c_str(), _wonAfter, _punchesToWin, level.multiply, level.score);
+        Platform::Log::Info(buffer);
+    }
     if (!_nextTapped && TapControl("NextLevel")) {
         _nextTapped = true;
         ++_stats.nexts;
         _intent = "tap next";
     }
+}
+
+bool Autoplayer::ReachesTheMarkSoon(LevelManager& level, PlayerManager& player) const {
+    const Platform::SplineFollower* follower = player.playerSplineFollower.TryGet();
+    const Platform::SplinePositioner* mark = level.lastStretch.TryGet();
+    if (!follower || !mark || level.wayLength <= 0.0f) return false;
+    // What the last frame left, the frame this lift lands in, and one frame to spare: a lift in
+    // the frame the mark is reached would be overridden by the thrown punch.
+    const double perSecond = follower->followSpeed / level.wayLength;
+    const double ahead = perSecond * (2.0 * FrameDelta(_world) + std::max(0.0f, _tuning.finalLiftLead));
+    return follower->Percent() + ahead >= mark->Percent();
 }
 
 bool Autoplayer::TapControl(const char* method) {

@@ -6,9 +6,10 @@
 //
 // What it does, as a good player would: taps the start control, presses when something to
 // punch lies ahead, lifts when the punch that the stretch has built up reaches past it (or
-// sooner, before the body would run into it), follows the tutorial's prompts, holds through the
-// final phase until the game throws the last punch, and taps the win screen's control once the
-// coins have been counted.
+// sooner, before the body would run into it), follows the tutorial's prompts, holds the final
+// stretch until just short of the last-stretch mark and lifts there, and taps the win screen's control once the
+// coins have been counted. With `FinalPolicy::None` it plays the same way up to the finish line
+// and then never presses again: the game throws the last punch by itself, unstretched.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ class PlayerManager;
 
 class Autoplayer : public Platform::PointerSource {
 public:
+    // What it does past the finish line: a well-timed final stretch (the best play), or nothing
+    // at all, to see what a player who never touches the screen there gets.
+    enum class FinalPolicy { Best, None };
+    // The command line's names for the policies ("best", "none"); nullopt for any other name.
+    static std::optional<FinalPolicy> FinalPolicyNamed(const std::string& name);
+
     // How it judges a punch; the defaults are what it plays with.
     struct Tuning {
         // A target further ahead than this (world units along the track) does not start a press.
@@ -50,8 +57,20 @@ public:
         // Seconds the tutorial's hold prompt is looked at before the finger goes down.
         float promptReaction = 0.5f;
         // Simulated seconds a level may take, from its scene coming alive to the next one's, before
-        // it says, once, in a log warning, where it is stuck and what it is doing.
+        // it says, once, in a log warning, where it is stuck and what it is doing; a longer track
+        // adds its length walked at stuckPace (track units a second, a third of the walking
+        // speed, so stops to punch fit in), so that a level of any length can be played to its end.
         float stuckAfter = 180.0f;
+        float stuckPace = 2.0f;
+        FinalPolicy finalPolicy = FinalPolicy::Best;
+        // Seconds of walk short of the last-stretch mark at which the best final play lifts,
+        // besides the frame it needs: 0 is the well-timed release; more plays a hasty one.
+        float finalLiftLead = 0.0f;
+        // Frames off its chosen release in play, to see how exact a level asks the player to be:
+        // negative lifts that many frames before the frame whose punch it would throw (the
+        // punch's reach forecast by its growth over the last frame), positive holds that many
+        // frames past it, whatever the body then runs into.
+        int releaseShift = 0;
     };
 
     explicit Autoplayer(Platform::World& world);
@@ -65,6 +84,7 @@ public:
         int punches = 0;  // lifts that threw a punch in play
         int nexts = 0;    // taps on the win screen's control
         int tutorialPresses = 0;
+        int bumps = 0;  // times the body ran into something
     };
     const Stats& GetStats() const { return _stats; }
 
@@ -76,6 +96,8 @@ public:
     std::string Describe(double seconds) const;
     // The stuck warning once it has been given (empty until then).
     const std::string& Stuck() const { return _stuck; }
+    // Simulated seconds the current level may take before it counts as stuck.
+    double StuckBound() const;
 
 private:
     struct Target {
@@ -102,6 +124,8 @@ private:
     void DecidePlaying(LevelManager& level, PlayerManager& player);
     void DecideHitting(LevelManager& level, PlayerManager& player);
     void DecideWin(LevelManager& level);
+    // Whether the character will stand on the last-stretch mark within the next two frames.
+    bool ReachesTheMarkSoon(LevelManager& level, PlayerManager& player) const;
     // Taps the first live control whose click calls `method`, when the UI can find it under
     // the finger; false when no such control can be hit yet.
     bool TapControl(const char* method);
@@ -141,6 +165,15 @@ private:
     const void* _watchedLevel = nullptr;
     double _levelSince = 0.0;
     int _punchesAtLevelStart = 0;
+    // The win line waits for the coins to be counted; what it says of the walk is taken when the
+    // win screen first shows.
+    double _wonAfter = 0.0;
+    int _punchesToWin = 0;
+    bool _winLineSaid = false;
+    // The release shift's state: the last frame's predicted reach, and frames still to hold late.
+    double _lastFurthest = -1.0;
+    int _lateFrames = -1;
+    bool _wasBumped = false;
     bool _stuckReported = false;
     std::string _stuck;
 };

@@ -1,21 +1,30 @@
 #include "game/Game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "game/Autoplayer.h"
+#include "game/LevelFigures.h"
+#include "game/LevelLayout.h"
+#include "game/LevelReport.h"
+#include "game/LiveReload.h"
 #include "game/Registration.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
+#include "platform/io/ContentSearch.h"
 #include "platform/io/DataDirectory.h"
+#include "platform/io/DataDirectoryLock.h"
 #include "platform/io/Files.h"
 #include "platform/io/Json.h"
 #include "platform/io/Resources.h"
 #include "platform/scene/ContentError.h"
 #include "platform/scene/ContentLists.h"
+#include "platform/scene/SceneBlueprint.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ValidateContent.h"
 #include "template/Game.h"
@@ -27,11 +36,18 @@ namespace {
 
 // What one run of the game keeps between its start and its end.
 struct RunState {
+    // Held for the whole run: a second copy on the same data directory would overwrite this
+    // one's progress with its own.
+    std::unique_ptr<Platform::DataDirectoryLock> dataLock;
     std::shared_ptr<Platform::SceneLoadOperation> firstScene;
     bool firstSceneSeen = false;
     int levelsWon = 0;
     Platform::Subscription wins;
+    Platform::Subscription loadFailures;
+    std::string loadFailure;  // the first level load that failed ends the run
     std::shared_ptr<Autoplayer> autoplayer;
+    std::unique_ptr<LiveReload> reload;
+    std::unique_ptr<LevelFigures> figures;
 };
 
 RunState& Run() {
@@ -40,41 +56,53 @@ RunState& Run() {
 }
 
 // Start-up refuses content it could not play through: the lists must read without a problem and
-// every scene they name must be a JSON file that parses. (Full validation of every scene is
-// --validate-content's job; reading each file once here costs milliseconds and turns a broken
-// level into a clear message at start instead of a failed load in the middle of a run.)
+// every scene they name must read as the loader will read it, with every prefab, material, mesh
+// and clip it uses. A broken level is then a clear message at start instead of a failed load in
+// the middle of a run. The assets decoded here stay in the asset cache for the loads that follow,
+// so the check costs little beyond reading each scene file once more.
 bool ContentIsPlayable() {
     const std::string root = Platform::Resources::ContentRoot();
     std::vector<Platform::ContentError> errors;
     Platform::ContentLists lists = Platform::ReadContentLists(root, errors);
     std::vector<std::string> problems = Platform::ErrorTexts(errors);
-    auto checkFile = [&](const std::string& file) {
-        std::string text, error;
-        nlohmann::json parsed;
-        if (!Platform::Files::ReadText(Platform::Files::Join(root, file), text, &error))
-            problems.push_back(file + ": cannot be read: " + error);
-        else if (!Platform::Json::Parse(text, parsed, error))
-            problems.push_back(file + ": not valid JSON: " + error);
-        else if (!parsed.is_object() || !parsed.contains("objects") || !parsed["objects"].is_array())
-            problems.push_back(file + ": not a scene (no \"objects\" list)");
+    std::set<std::string> seen;
+    auto checkScene = [&](const std::string& file) {
+        if (!seen.insert(file).second) return;
+        Platform::SceneReadOptions options;
+        options.contentRoot = root;
+        Platform::SceneReadResult result = Platform::ReadScene(file, options);
+        for (auto& line : Platform::ErrorTexts(result.errors))
+            if (std::find(problems.begin(), problems.end(), line) == problems.end()) problems.push_back(line);
     };
-    for (const auto& scene : lists.scenes) checkFile(scene.file);
-    for (const auto& entry : lists.catalog) checkFile(entry.file);
+    for (const auto& scene : lists.scenes) checkScene(scene.file);
+    for (const auto& entry : lists.catalog) checkScene(entry.file);
     for (const auto& p : problems) std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
     return problems.empty();
 }
 
 }  // namespace
 
+std::optional<int> ChooseContentFolder(const Platform::AppOptions& o) {
+    if (o.exportAnalytics) return std::nullopt;  // reads the data directory alone
+    auto found = Platform::ContentSearch::Find(o.contentDir, Platform::ContentSearch::ExecutableDirectory());
+    if (found.root.empty()) {
+        std::fprintf(stderr, "punchrun: %s\n", found.error.c_str());
+        return o.contentDir.empty() ? 1 : 2;
+    }
+    Platform::Resources::SetContentRoot(found.root);
+    return std::nullopt;
+}
+
 std::optional<int> RunToolFlags(const Platform::AppOptions& o) {
     if (o.exportAnalytics) {
         if (!o.dataDir.empty()) Platform::DataDirectory::Set(o.dataDir);
         return Platform::AnalyticsQueue::ExportJsonLines(Platform::DataDirectory::Get(), std::cout) ? 0 : 1;
     }
+    if (o.levelReportAsked) return RunLevelReport(o);
     if (o.validateContent) {
         RegisterAllComponents();
         const std::string root = Platform::Resources::ContentRoot();
-        auto errors = Platform::ValidateContent(root);
+        auto errors = Platform::ValidateContent(root, CheckLevelLayout);
         for (const auto& line : Platform::ErrorTexts(errors)) std::cout << line << "\n";
         if (errors.empty()) std::cout << "content: no errors in " << root << "\n";
         return errors.empty() ? 0 : 1;
@@ -91,6 +119,11 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions&) {
 bool StartGame(Platform::AppContext& app) {
     RegisterAllComponents();
     if (!ContentIsPlayable()) return false;
+    auto dataLock = std::make_unique<Platform::DataDirectoryLock>();
+    if (std::string error; !dataLock->Acquire(Platform::DataDirectory::Get(), error)) {
+        std::fprintf(stderr, "punchrun: %s; only one copy may play on a data directory at a time\n", error.c_str());
+        return false;
+    }
     Platform::Startup::Reset();
     Tarnwell::Template::RegisterTemplateStartupWithScenes();
     Platform::Startup::Run(Platform::StartupMoment::BeforeAnyScene);
@@ -98,12 +131,31 @@ bool StartGame(Platform::AppContext& app) {
 
     RunState& run = Run();
     run = RunState{};
+    run.dataLock = std::move(dataLock);
     if (app.options.physicsDebug) Platform::PhysicsDebugOverlay::Install(app.world);
+    if (!app.options.levelFigures.empty()) run.figures = std::make_unique<LevelFigures>(app.options.levelFigures);
+    if (app.options.watch) {
+        std::string error;
+        run.reload = LiveReload::Start(app.world, error);
+        if (!run.reload) {
+            std::fprintf(stderr, "punchrun: --watch: %s\n", error.c_str());
+            return false;
+        }
+    }
     // The built-in player stands in for the finger: it feeds the same pointer path a touch does.
     if (app.options.autoplay) {
-        run.autoplayer = std::make_shared<Autoplayer>(app.world);
+        Autoplayer::Tuning tuning;
+        // The command line has already refused any other name.
+        tuning.finalPolicy = Autoplayer::FinalPolicyNamed(app.options.autoplayFinal).value_or(tuning.finalPolicy);
+        tuning.releaseShift = app.options.autoplayReleaseShift;
+        run.autoplayer = std::make_shared<Autoplayer>(app.world, tuning);
         app.input.SetPointerSource(run.autoplayer);
     }
+    // Nothing can go on from a level that did not load: the splash or the win screen would wait
+    // for it for ever. The run ends with the loader's error line instead.
+    run.loadFailures = Tarnwell::Template::SceneHandler::LevelLoadFailed.Subscribe([](int32_t, std::string why) {
+        if (Run().loadFailure.empty()) Run().loadFailure = std::move(why);
+    });
     if (app.options.levels) {
         run.wins = Tarnwell::Template::Game::LevelData().StateChanged.Subscribe(
             [](Tarnwell::Template::LevelState state, Tarnwell::Template::LevelData& data) {
@@ -115,7 +167,8 @@ bool StartGame(Platform::AppContext& app) {
 
     if (app.options.level) {
         // A development shortcut: straight into level N through the loading scene; the saved
-        // progress is not touched.
+        // progress is not touched, whatever is won on the way.
+        Tarnwell::Template::Game::KeepProgressInMemory();
         Tarnwell::Template::SceneHandler::LoadLevel(*app.options.level, true);
         return true;
     }
@@ -124,7 +177,13 @@ bool StartGame(Platform::AppContext& app) {
         std::fprintf(stderr, "punchrun: the build list content/scenes.json names no scene to start from\n");
         return false;
     }
+    // The first scene (the splash) is small and the window shows nothing until it is open: it is
+    // prepared right here, opens at the end of the first frame, and is what the first presented
+    // frame shows.
+    const bool finishInFrame = Platform::SceneManager::LoadsFinishInTheirFrame();
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(true);
     run.firstScene = Platform::SceneManager::LoadSceneAsync(app.world, scenes.front().name);
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(finishInFrame);
     if (!run.firstScene) {
         std::fprintf(stderr, "punchrun: cannot load the first scene '%s'\n", scenes.front().name.c_str());
         return false;
@@ -136,12 +195,27 @@ void StopGame() {
     Run() = RunState{};
 }
 
+bool FirstSceneShowing(Platform::AppContext&) {
+    const RunState& run = Run();
+    return !run.firstScene || run.firstScene->IsDone() || run.firstScene->Failed();
+}
+
 const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
+const LiveReload* RunningLiveReload() {
+    return Run().reload.get();
+}
+
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
+    if (!run.loadFailure.empty()) {
+        std::fprintf(stderr, "punchrun: %s\n", run.loadFailure.c_str());
+        return 1;
+    }
+    if (run.reload) run.reload->AfterFrame();
+    if (run.figures && !run.figures->AfterFrame(app.world, run.autoplayer.get())) return 1;
     if (run.firstScene && !run.firstSceneSeen) {
         if (run.firstScene->Failed()) {
             std::fprintf(stderr, "punchrun: the first scene '%s' cannot be opened: %s\n",

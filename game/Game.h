@@ -6,6 +6,9 @@
 
 namespace Punchrun {
 
+// Finds the content folder (--content-dir, else beside the binary) and makes it the content root;
+// an exit code, after a message naming every place looked at, when there is none.
+std::optional<int> ChooseContentFolder(const Platform::AppOptions& options);
 // --validate-content and --export-analytics: run, print, and give the exit code; nothing when
 // neither flag was given.
 std::optional<int> RunToolFlags(const Platform::AppOptions& options);
@@ -15,6 +18,8 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions& options);
 bool StartGame(Platform::AppContext& app);
 // An exit code once the run has done what the flags asked (e.g. --levels N won) or cannot go on.
 std::optional<int> GameDone(Platform::AppContext& app);
+// Whether the first scene is open, so that the window has something to show (AppHooks::showing).
+bool FirstSceneShowing(Platform::AppContext& app);
 
 // Lets go of what the run holds (its win counter's subscription, the built-in player), so that a
 // test can tear the game's state down after it.
@@ -23,5 +28,9 @@ void StopGame();
 class Autoplayer;
 // The built-in player of the running game (--autoplay), for tools and tests; null without it.
 const Autoplayer* RunningAutoplayer();
+
+class LiveReload;
+// The live reload of the running game (--watch); null without it.
+const LiveReload* RunningLiveReload();
 
 }  // namespace Punchrun

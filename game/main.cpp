@@ -13,11 +13,13 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
+    if (auto code = Punchrun::ChooseContentFolder(options)) return *code;
     if (auto code = Punchrun::RunToolFlags(options)) return *code;
     if (auto code = Punchrun::RefuseUnservedFlags(options)) return *code;
 
     Platform::AppHooks hooks;
     hooks.start = [](Platform::AppContext& app) { return Punchrun::StartGame(app); };
     hooks.done = [](Platform::AppContext& app) { return Punchrun::GameDone(app); };
+    hooks.showing = [](Platform::AppContext& app) { return Punchrun::FirstSceneShowing(app); };
     return Platform::RunApp(options, hooks);
 }

@@ -10,6 +10,11 @@ void CameraManager::Created() {
     Instance = this;
 }
 
+void CameraManager::FrameStep() {
+    if (!winCam || winCam->priority == winCamPriority) return;
+    if (LevelManager::Instance->levelState == LevelManager::LevelState::Finished) winCam->priority = winCamPriority;
+}
+
 void CameraManager::SetCamOffset() {
     if (LevelManager::Instance->levelState == LevelManager::LevelState::Playing)
         Blend(*_gameCam, stretchingOffset, GameCamRestY, GameCamRestZ);

@@ -2,6 +2,9 @@
 // The level's cameras: the run camera, the final-phase camera, the final-punch camera and the
 // rendering camera. While the finger holds, the live follow camera backs away to a stretch
 // offset and comes back after the lift; the run camera shakes on request.
+//
+// The win camera (optional) takes over once the level is won: it stands in front of the hero and
+// frames them above the win screen's control, whatever the screen's shape.
 #include <glm/vec3.hpp>
 
 #include "platform/camera/VirtualCamera.h"
@@ -30,8 +33,12 @@ public:
     glm::vec3 finalstrechingOffset{0.0f};
     float camOffsetBackSpeed = 0.0f;
     float camAwaySpeedDECREASES = 0.0f;
+    Platform::Ref<Platform::VirtualCamera> winCam;  // scene, may be empty
+    int winCamPriority = 60;                        // scene: above every other camera's
 
     void Created() override;
+    // Hands the view to the win camera when the level is won.
+    void FrameStep() override;
 
     // Once per frame in Playing and in Hitting, from the player's late step.
     void SetCamOffset();
@@ -47,6 +54,8 @@ public:
         v("finalstrechingOffset", finalstrechingOffset);
         v("camOffsetBackSpeed", camOffsetBackSpeed);
         v("camAwaySpeedDECREASES", camAwaySpeedDECREASES);
+        v("winCam", winCam);
+        v("winCamPriority", winCamPriority);
     }
 
 private:

@@ -18,7 +18,6 @@ namespace Punchrun {
 
 namespace {
 constexpr float BumpShake = 0.15f;
-constexpr int32_t CoinBagCoins = 5;
 }  // namespace
 
 void CollisionDetection::ContactBegan(const Platform::Contact& contact) {

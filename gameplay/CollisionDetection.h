@@ -13,6 +13,8 @@ namespace Punchrun {
 
 class CollisionDetection : public Platform::Component {
 public:
+    // Coins a money bag or a glass box gives when the body takes its bag of coins.
+    static constexpr int32_t CoinBagCoins = 5;
     // Effect templates, copied at the first contact point and left to their own lifetime.
     Platform::Ref<Platform::ParticleSystem> hitParticle;
     Platform::Ref<Platform::ParticleSystem> glassBreakParticle;

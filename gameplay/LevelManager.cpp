@@ -26,8 +26,8 @@ void LevelManager::Created() {
     coinIMG = icon ? &icon->GetObject() : nullptr;
     wayLength = static_cast<float>(splineWay->Length(0.0, 1.0));
     // The saved counter includes the tutorial level played once, so the first regular level
-    // shows 1.
-    levelText->text = "LEVEL " + std::to_string(Game::LevelData().LevelNo() - 1);
+    // shows 1. In 64 bits: a save may hold any 32-bit number, INT32_MIN included.
+    levelText->text = "LEVEL " + std::to_string(static_cast<int64_t>(Game::LevelData().LevelNo()) - 1);
 }
 
 void LevelManager::FirstFrame() {

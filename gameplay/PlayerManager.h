@@ -75,6 +75,17 @@ public:
     void Created() override;
     void LateFrameStep() override;
 
+    // The numbers a lift would give the punch now, from the arms' present stretch: the playing
+    // release's and the final release's. The releases take exactly these, so whatever shows the
+    // reach before the lift (ReachMarker) shows the punch that follows.
+    struct PunchNumbers {
+        float speedLevel = 0.0f;
+        float boostLevel = 0.0f;
+        float stretchLevel = 0.0f;
+    };
+    PunchNumbers PlayingPunch() const;
+    PunchNumbers FinalPunch() const;
+
     // The start tap: the character starts walking.
     void StartGame();
     // One frame of the reaction to running into an enemy or a glass box with the body.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "gameplay/CameraManager.h"
+#include "gameplay/FinalReach.h"
 #include "gameplay/GameplayTags.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
@@ -131,16 +132,11 @@ void PlayerManager::PlayingRelease() {
     }
     level.inputState = LevelManager::InputState::Passive;
 
-    // L × span: the stretch in world units, as if the arm path were as long as the track.
-    const float span = static_cast<float>(rightArm->ClipTo() - rightArm->ClipFrom());
-    const float length = level.wayLength;
-    const float a = length * span * 0.5f;
-    speedLevel = a < 1.0f ? 1.5f : a;
+    const PunchNumbers punch = PlayingPunch();
+    speedLevel = punch.speedLevel;
     if (!tutorial) {
-        const float b = length * span / 300.0f;
-        boostLevel = b <= 0.008f ? 0.02f : b;
-        const float p = static_cast<float>(rightSP->Percent());
-        stretchLevel = level.WayLengthToPercent(level.PercentToWayLength(p) + boostLevel * 350.0f);
+        boostLevel = punch.boostLevel;
+        stretchLevel = punch.stretchLevel;
     }
     leftArm->SizeKey(0).size = 1.0f;
     rightArm->SizeKey(0).size = 1.0f;
@@ -148,6 +144,35 @@ void PlayerManager::PlayingRelease() {
     leftArm->SizeKey(1).size = -0.5f;
     playerSplineFollower->followSpeed = 6.5f;
     CameraManager::Instance->SetCameraShake(0.0f);
+}
+
+PlayerManager::PunchNumbers PlayerManager::PlayingPunch() const {
+    const LevelManager& level = *LevelManager::Instance;
+    PunchNumbers n;
+    // L × span: the stretch in world units, as if the arm path were as long as the track.
+    const float span = static_cast<float>(rightArm->ClipTo() - rightArm->ClipFrom());
+    const float length = level.wayLength;
+    const float a = length * span * 0.5f;
+    n.speedLevel = a < 1.0f ? 1.5f : a;
+    const float b = length * span / 300.0f;
+    n.boostLevel = b <= 0.008f ? 0.02f : b;
+    const float p = static_cast<float>(rightSP->Percent());
+    n.stretchLevel = level.WayLengthToPercent(level.PercentToWayLength(p) + n.boostLevel * 350.0f);
+    return n;
+}
+
+PlayerManager::PunchNumbers PlayerManager::FinalPunch() const {
+    const LevelManager& level = *LevelManager::Instance;
+    PunchNumbers n;
+    const float span = static_cast<float>(rightArm->ClipTo() - rightArm->ClipFrom());
+    const float a = level.wayLength * span;
+    // No lower bound here: a forced punch without a stretch returns its short piece not at all,
+    // and ends by the tube's own shortening.
+    n.speedLevel = a / 10.0f;
+    n.boostLevel = FinalReach::Boost(a);
+    // Here the boost is a share of the arm path, not a distance.
+    n.stretchLevel = static_cast<float>(rightSP->Percent() + static_cast<double>(n.boostLevel));
+    return n;
 }
 
 void PlayerManager::FinalRelease() {
@@ -162,14 +187,10 @@ void PlayerManager::FinalRelease() {
     unstretch = true;
     level.inputState = LevelManager::InputState::Passive;
 
-    const float span = static_cast<float>(rightArm->ClipTo() - rightArm->ClipFrom());
-    const float a = level.wayLength * span;
-    // No lower bound here: a forced punch without a stretch returns its short piece not at all,
-    // and ends by the tube's own shortening.
-    speedLevel = a / 10.0f;
-    boostLevel = std::max(a / 200.0f, 0.02f);
-    // Here the boost is a share of the arm path, not a distance.
-    stretchLevel = static_cast<float>(rightSP->Percent() + static_cast<double>(boostLevel));
+    const PunchNumbers punch = FinalPunch();
+    speedLevel = punch.speedLevel;
+    boostLevel = punch.boostLevel;
+    stretchLevel = punch.stretchLevel;
 
     leftArm->SizeKey(0).size = 1.0f;
     rightArm->SizeKey(0).size = 1.0f;

@@ -61,6 +61,26 @@ void DataHelper::SetAside(const std::string& path, const std::string& problem) {
                    "); started from new data");
 }
 
+void DataHelper::ReportUnreadable(const std::string& path, const std::string& error) {
+    Log::Error(path + " cannot be read (" + error +
+               "); the file is left as it is, and progress made in this run is kept in memory only");
+}
+
+bool DataHelper::KeepOriginal(const std::string& path, const std::string& text) {
+    const std::string base = path + ".original-" + UtcStamp();
+    std::string target = base;
+    for (int n = 1; Files::Exists(target) || Files::DirectoryExists(target); ++n)
+        target = base + "-" + std::to_string(n);
+    std::string error;
+    if (!Files::ReplaceAtomically(target, text, &error)) {
+        Log::Error(path + " needs repair, but its original could not be copied aside (" + error +
+                   "); it is left as it is, and progress made in this run is kept in memory only");
+        return false;
+    }
+    Log::Info(path + " was repaired on reading; its original is kept as " + target);
+    return true;
+}
+
 void DataHelper::WarnAboutKeys(const std::string& path, const Platform::Json::ReadReport& report) {
     for (const Platform::Json::ReadIssue& issue : report.errors)
         Log::Warning(path + ": " + issue.Text() + "; using the default for it");

@@ -1,5 +1,6 @@
 #include "template/Game.h"
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -17,6 +18,9 @@ struct Game::State {
     std::unique_ptr<LevelDataSource> DataSource;
     std::unique_ptr<Template::LevelData> LevelData;
     std::string FilePath;
+    // The save file is there but must not be replaced in this run (it could not be read, or a
+    // copy of it could not be kept before repairing it): saves then only keep the data in memory.
+    bool SaveBlocked = false;
 
     State()
         : DataSource(std::make_unique<LevelDataSource>()),
@@ -51,13 +55,18 @@ LevelData& Game::LevelData() {
 
 void Game::Init() {
     State& state = GetState();
+    state.SaveBlocked = false;
     state.Player = std::make_unique<Template::Player>(LoadData(state.FilePath));
     ApplySettings(state.Player->settings);
 }
 
 Player Game::LoadData(const std::string& path) {
     std::unique_ptr<Template::Player> loaded;
-    if (!DataHelper::TryLoad(loaded, path)) return Template::Player();
+    DataHelper::LoadOutcome outcome = DataHelper::LoadOutcome::Fine;
+    const bool read = DataHelper::TryLoad(loaded, path, &outcome);
+    GetState().SaveBlocked =
+        outcome == DataHelper::LoadOutcome::Unreadable || outcome == DataHelper::LoadOutcome::Unsafe;
+    if (!read) return Template::Player();
     // Downstream code walks the won-scene list without null checks. An entry that was null or
     // not a scene object (the reader has warned about the latter) keeps its place, because the
     // catalogue counts entries, as a record that matches no scene.
@@ -76,12 +85,21 @@ void Game::UpdateProgress(int32_t progress) {
 
 void Game::End(GameResult gameResult, std::optional<float> score) {
     GetState().DataSource->End(gameResult, score);
-    if (gameResult == GameResult::Win) DataHelper::SetLevelNo(DataHelper::Data().level + 1);
+    // The counter stops at the largest level it can hold rather than wrap round to level 1.
+    if (gameResult == GameResult::Win) {
+        const int32_t level = DataHelper::Data().level;
+        DataHelper::SetLevelNo(level < std::numeric_limits<int32_t>::max() ? level + 1 : level);
+    }
 }
 
 void Game::SaveData() {
     State& state = GetState();
+    if (state.SaveBlocked) return;  // said once, when the file was read
     DataHelper::TrySave(Player(), state.FilePath);
+}
+
+void Game::KeepProgressInMemory() {
+    GetState().SaveBlocked = true;
 }
 
 void Game::ResetData() {

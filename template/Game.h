@@ -37,6 +37,9 @@ public:
     static void End(GameResult gameResult, std::optional<float> score = std::nullopt);
 
     static void SaveData();
+    // From now on, for the rest of the run, saves change only the data in memory and the file
+    // stays as it was (a development run that jumps straight to a level). Call after Init.
+    static void KeepProgressInMemory();
     // A new Player, saved, then DataReset. The level record and frame rate are left alone.
     static void ResetData();
 

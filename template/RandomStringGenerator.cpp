@@ -47,8 +47,10 @@ std::string RandomStringGenerator::GetRandom() {
 
     // Whatever happened above, move on, so a bad stored position heals itself on the next call.
     // A list emptied since construction has no next position: start again at 0.
-    Prefs::SetInt(IdxKey(), count > 0 ? (idx + 1) % count : 0);
-    if (idx + 1 == count) {
+    // In 64 bits: a stored position of INT32_MAX has a next one too.
+    const int64_t next = static_cast<int64_t>(idx) + 1;
+    Prefs::SetInt(IdxKey(), count > 0 ? static_cast<int32_t>(next % count) : 0);
+    if (next == count) {
         const int32_t seed = _rand->Next();
         Prefs::SetInt(SeedKey(), seed);
         Init(seed);

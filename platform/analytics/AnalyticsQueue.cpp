@@ -24,6 +24,9 @@ constexpr const char* kSchema =
 constexpr const char* kInsert =
     "INSERT INTO calls (at, service, call, level, completed, score, properties, name, value)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+constexpr int kBusyMilliseconds = 20;
+constexpr size_t kMaxWaiting = 1000;  // calls kept in memory while the file is busy
+
 constexpr const char* kSelect =
     "SELECT service, call, level, completed, score, properties, name, value FROM calls ORDER BY id";
 
@@ -86,6 +89,7 @@ struct AnalyticsQueue::Impl {
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* select = nullptr;
     bool writeErrorReported = false;
+    std::vector<AnalyticsCall> waiting;  // found the file busy; tried again before the next call
 
     ~Impl() { CloseDb(); }
 
@@ -97,10 +101,15 @@ struct AnalyticsQueue::Impl {
         db = nullptr;
     }
 
-    int TryOpen(bool check, std::string& reason) {
+    int TryOpen(bool check, std::string& reason) { return TryOpenAt(path, check, reason); }
+
+    int TryOpenAt(const std::string& file, bool check, std::string& reason) {
         // Durable when Submit returns: the queue is what a crash must not lose.
-        int rc = SqliteOpenDurable(path, 0, {}, check, kSchema, db, reason);
+        int rc = SqliteOpenDurable(file, 0, {}, check, kSchema, db, reason);
         if (rc != SQLITE_OK) return rc;
+        // Calls are made on the main thread: a queue another process holds must not stall a frame
+        // for long. A call that finds it busy waits in memory for the next one (see Submit).
+        sqlite3_busy_timeout(db, kBusyMilliseconds);
         auto failed = [&](int code) {
             reason = sqlite3_errmsg(db);
             CloseDb();
@@ -111,15 +120,42 @@ struct AnalyticsQueue::Impl {
         return SQLITE_OK;
     }
 
+    // The calls of this run only, when the file cannot be used: they are lost at exit, but the
+    // file and what it holds are kept for a later run.
+    void OpenInMemory() {
+        std::string ignored;
+        if (TryOpenAt(":memory:", false, ignored) != SQLITE_OK) CloseDb();
+    }
+
+    // Opens the file only to read it (the export): never creates, changes or sets aside anything.
+    int OpenForReading(std::string& reason) {
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::string verdict;
+        if (rc == SQLITE_OK) rc = SqliteQuickCheck(db, verdict);
+        if (rc == SQLITE_OK && verdict != "ok") {
+            reason = "integrity check failed: " + verdict;
+            CloseDb();
+            return SQLITE_CORRUPT;
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr);
+        if (rc != SQLITE_OK) {
+            reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            CloseDb();
+        }
+        return rc;
+    }
+
     void Open() {
         const bool existed = Files::Exists(path) || Files::DirectoryExists(path);
         std::string reason;
         int rc = TryOpen(existed, reason);
         if (rc == SQLITE_OK) return;
-        const bool locked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-        if (!existed || locked) {
-            Log::Error("AnalyticsQueue: cannot open " + path + " (" + reason +
-                       "); analytics calls are dropped for this run");
+        // Only a damaged file is set aside; a full disk, a lock or permissions leave it as it is.
+        if (!existed || !SqliteFileIsDamaged(rc)) {
+            Log::Error("AnalyticsQueue: cannot open " + path + " (" + reason + "); " +
+                       (existed ? "the file is left as it is; " : "") +
+                       "analytics calls of this run are kept in memory only");
+            OpenInMemory();
             return;
         }
         const std::string base = path + ".corrupt-" + UtcStamp();
@@ -144,12 +180,19 @@ struct AnalyticsQueue::Impl {
     }
 };
 
+AnalyticsQueue::AnalyticsQueue() : _impl(std::make_unique<Impl>()) {}
+
 AnalyticsQueue::AnalyticsQueue(std::string path) : _impl(std::make_unique<Impl>()) {
     _impl->path = std::move(path);
     _impl->Open();
 }
 
-AnalyticsQueue::~AnalyticsQueue() = default;
+AnalyticsQueue::~AnalyticsQueue() {
+    // A last try for calls still waiting on a busy file.
+    if (_impl->db)
+        for (const AnalyticsCall& call : _impl->waiting)
+            if (Insert(call) != SQLITE_DONE) break;
+}
 
 bool AnalyticsQueue::IsOpen() const {
     return _impl->db != nullptr;
@@ -158,9 +201,8 @@ const std::string& AnalyticsQueue::Path() const {
     return _impl->path;
 }
 
-void AnalyticsQueue::Submit(const AnalyticsCall& call) {
+int AnalyticsQueue::Insert(const AnalyticsCall& call) {
     Impl& s = *_impl;
-    if (!s.db) return;
     sqlite3_stmt* st = s.insert;
     const std::string at = UtcNow();
     sqlite3_bind_text(st, 1, at.c_str(), static_cast<int>(at.size()), SQLITE_TRANSIENT);
@@ -186,11 +228,28 @@ void AnalyticsQueue::Submit(const AnalyticsCall& call) {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE && !s.writeErrorReported) {
+    return rc;
+}
+
+void AnalyticsQueue::Submit(const AnalyticsCall& call) {
+    Impl& s = *_impl;
+    if (!s.db) return;
+    // Calls that found the file busy go first, so the order holds.
+    s.waiting.push_back(call);
+    size_t done = 0;
+    int rc = SQLITE_DONE;
+    for (; done < s.waiting.size(); ++done)
+        if ((rc = Insert(s.waiting[done])) != SQLITE_DONE) break;
+    s.waiting.erase(s.waiting.begin(), s.waiting.begin() + static_cast<std::ptrdiff_t>(done));
+    if (rc == SQLITE_DONE) return;
+    const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    if (!busy) s.waiting.clear();  // a full disk: waiting would not help
+    if (s.waiting.size() > kMaxWaiting) s.waiting.erase(s.waiting.begin());
+    if (!s.writeErrorReported) {
         // Once per queue: a full disk would otherwise write a line per call.
         s.writeErrorReported = true;
-        Log::Error("AnalyticsQueue: cannot append " + call.call + " to " + s.path + ": " +
-                   sqlite3_errmsg(s.db));
+        Log::Error("AnalyticsQueue: cannot append " + call.call + " to " + s.path + ": " + sqlite3_errmsg(s.db) +
+                   (busy ? "; calls wait in memory and are tried again with the next one" : ""));
     }
 }
 
@@ -234,8 +293,15 @@ std::string AnalyticsQueue::DefaultPath() {
 bool AnalyticsQueue::ExportJsonLines(const std::string& dataDirectory, std::ostream& out) {
     const std::string path = Files::Join(dataDirectory, "analytics.db");
     if (!Files::Exists(path)) return true;
-    AnalyticsQueue queue(path);
-    if (!queue.IsOpen()) return false;
+    // Read as it is: an export never repairs, sets aside or creates anything, and a queue it
+    // cannot read is an error, not an empty queue.
+    AnalyticsQueue queue;
+    queue._impl->path = path;
+    std::string reason;
+    if (queue._impl->OpenForReading(reason) != SQLITE_OK) {
+        Log::Error("AnalyticsQueue: cannot export " + path + " (" + reason + "); the file is left as it is");
+        return false;
+    }
     for (const AnalyticsCall& call : queue.ReadAll()) out << call.ToJson().dump() << '\n';
     out.flush();
     return static_cast<bool>(out);

@@ -2,10 +2,11 @@
 // The durable queue of analytics calls in "analytics.db" (SQLite), which a network transport
 // drains. Every call is appended with its order and UTC time and is on disk when Submit returns.
 //
-// A database that cannot be opened or is corrupt is moved aside to
-// "<path>.corrupt-<UTC time>" (never deleted) and a new queue is started, with one error line.
-// When no file can be made at all, calls are dropped after one error line: analytics never
-// stops the game.
+// A database that is damaged (not a database, or failing its integrity check) is moved aside
+// to "<path>.corrupt-<UTC time>" (never deleted) and a new queue is started, with one error
+// line. One that cannot be opened for another reason (a full disk, permissions, a lock) is left
+// as it is and this run's calls are kept in memory, after one error line. A call that finds the
+// file busy waits in memory and is written before the next call. Analytics never stops the game.
 #include <memory>
 #include <ostream>
 #include <string>
@@ -35,6 +36,9 @@ public:
     static bool ExportJsonLines(const std::string& dataDirectory, std::ostream& out);
 
 private:
+    AnalyticsQueue();  // closed; the export opens it for reading only
+    int Insert(const AnalyticsCall& call);
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

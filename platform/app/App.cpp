@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "platform/app/DesktopWindow.h"
 #include "platform/app/MainLoop.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
@@ -21,6 +22,8 @@
 #include "platform/core/Screen.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/io/Resources.h"
 #include "platform/render/GlDevice.h"
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/RenderSystem.h"
@@ -46,7 +49,11 @@ bool SetUpReplay(const AppOptions& o, InputSystem& input) {
     if (!o.replay.empty()) {
         std::string text, error;
         auto timeline = std::make_shared<PointerTimeline>();
-        if (!Files::ReadText(o.replay, text, &error) || !PointerTimeline::FromJson(text, *timeline, error)) {
+        // A recording of an hour at 60 frames a second is a few megabytes; anything far beyond
+        // is not one (and /dev/zero would be read until memory runs out).
+        constexpr size_t MaxRecordingBytes = 64u << 20;
+        if (!Files::ReadText(o.replay, text, &error, MaxRecordingBytes) ||
+            !PointerTimeline::FromJson(text, *timeline, error)) {
             std::fprintf(stderr, "punchrun: --replay %s: %s\n", o.replay.c_str(), error.c_str());
             return false;
         }
@@ -72,7 +79,8 @@ bool SaveRecording(const AppOptions& o, const InputSystem& input) {
 // pacing sleep, so a slow frame shows as slow whatever the frame rate; the end time is the
 // monotonic clock in seconds, which lets the process that started the game tell how long the
 // first frame took to appear. Resident memory is read only when the active scene differs from the
-// last frame's (reading it costs a file read), at the end of the new scene's first frame. Lines go
+// last frame's (reading it costs a file read), at the end of the new scene's first frame. The draw
+// calls and triangles are the render device's count for the frame. Lines go
 // out as they are written, so a watcher can follow a running game.
 class FrameStats {
 public:
@@ -80,7 +88,7 @@ public:
         _file = std::fopen(path.c_str(), "w");
         if (!_file) return false;
         std::setvbuf(_file, nullptr, _IOLBF, 1 << 12);
-        std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\n", _file);
+        std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\tdraw_calls\ttriangles\n", _file);
         return true;
     }
     ~FrameStats() {
@@ -93,7 +101,8 @@ public:
         _start = start;
         _cpuStart = ThreadCpuSeconds();
     }
-    void End(long long frame) {
+    // What the device drew in the frame (zeros without a GPU).
+    void End(long long frame, const RenderStats& drawn) {
         if (!_file) return;
         const auto end = Clock::now();
         const double cpuMs = (ThreadCpuSeconds() - _cpuStart) * 1e3;
@@ -103,8 +112,8 @@ public:
         _lastScene = _scene;
         char rss[32] = "-";
         if (const long kb = changed ? ResidentKb() : -1; kb >= 0) std::snprintf(rss, sizeof rss, "%ld", kb);
-        std::fprintf(_file, "%lld\t%s\t%.3f\t%.3f\t%.6f\t%s\n", frame, _scene.c_str(), cpuMs, wallMs, endS,
-                     rss);
+        std::fprintf(_file, "%lld\t%s\t%.3f\t%.3f\t%.6f\t%s\t%d\t%d\n", frame, _scene.c_str(), cpuMs, wallMs,
+                     endS, rss, drawn.drawCalls, drawn.triangles);
     }
 
 private:
@@ -148,6 +157,25 @@ class AppRun {
 public:
     AppRun(const AppOptions& o, const AppHooks& hooks) : o(o), hooks(hooks) {}
 
+    // However the run ends (an early return included), the world goes first, then the GL driver
+    // is let finish its work, the sound stops and the context goes, in that order. The driver
+    // may still be drawing the last frames on its own threads (llvmpipe rasterises on a pool of
+    // them and signals each frame's fence from there): destroying the context under them frees
+    // what they are about to touch, which on a loaded machine, where those threads lag behind,
+    // ended a run now and then in SIGSEGV.
+    ~AppRun() {
+        context.reset();
+        window.reset();
+        world.reset();
+        if (graphics) glFinish();
+        // The sound device and the window close side by side: each waits on a driver
+        // thread of its own.
+        Audio::BeginClose();
+        graphics.reset();
+        Audio::Close();
+        Log::CloseFile();
+    }
+
     // Everything before the first frame; an exit code when the run cannot start.
     std::optional<int> Start() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -173,9 +201,19 @@ public:
             GraphicsOptions go;
             go.width = o.width;
             go.height = o.height;
+            // A visible window opens as the player left it, unless the command line gives a size.
+            if (!o.headless && !o.sizeGiven)
+                if (auto kept = DesktopWindow::Remembered()) {
+                    go.width = kept->width;
+                    go.height = kept->height;
+                }
             go.gles = o.gles;
             go.visible = !o.headless;
             go.vsync = !o.fixedDt.has_value();
+            if (!ParseQuality(o.quality, go.quality)) {
+                std::fprintf(stderr, "punchrun: --quality %s: expected auto, low or high\n", o.quality.c_str());
+                return 2;
+            }
             MainLoop::AdjustGraphics(go);
             std::string error;
             graphics = GraphicsContext::Open(go, error);
@@ -197,11 +235,16 @@ public:
         SceneManager::SetLoadsFinishInTheirFrame(o.fixedDt.has_value());
         // With a context the world draws through GL; without one, the first camera or renderer
         // gives it a null device that still sorts and counts but draws nothing.
-        if (graphics) RenderSystem::Install(*world, std::make_unique<GlDevice>(graphics->IsGles()));
+        if (graphics)
+            RenderSystem::Install(*world, std::make_unique<GlDevice>(graphics->IsGles()))
+                .SetShadowMapSize(SettingsFor(graphics->Quality()).shadowMapSize);
         input = &world->AddSystem<InputSystem>(Slots::Input);
         if (graphics) SetInputSize(*input, *graphics);
         else input->SetWindowSize(o.width, o.height);
-        if (!SetUpReplay(o, *input)) return End(2);
+        if (!SetUpReplay(o, *input)) return 2;
+        if (graphics)
+            window = std::make_unique<DesktopWindow>(*graphics, *world, *input, !o.headless,
+                                                     Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
 
         // Sound is never required: headless and simulated runs use SDL's silent driver unless the
         // environment names one (tests capture the mix with the disk driver that way).
@@ -211,8 +254,8 @@ public:
         Audio::Open(audio);
         Audio::Attach(*world);
 
-        context.emplace(AppContext{*world, *input, o, graphics.get()});
-        if (hooks.start && !hooks.start(*context)) return End(1);
+        context.emplace(AppContext{*world, *input, o, graphics.get(), window.get()});
+        if (hooks.start && !hooks.start(*context)) return 1;
         last = Clock::now();
         return std::nullopt;
     }
@@ -220,6 +263,7 @@ public:
     // One frame; false when the run is over.
     bool Frame() {
         if (Application::QuitRequested()) return false;
+        AppContext& app = *context;
         auto frameStart = Clock::now();
         stats.Begin(world->ActiveScene().name, frameStart);
         SDL_Event e;
@@ -233,17 +277,32 @@ public:
             if (e.type == SDL_APP_DIDENTERFOREGROUND ||
                 (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
                 paused = false;
-                Audio::SetPaused(false);
+                if (!window || !window->Paused()) Audio::SetPaused(false);
                 last = Clock::now();  // no jump in game time for the pause
             }
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
-                SetInputSize(*input, *graphics);
-            }
+            // Escape, F11, focus and the pause screen's clicks are the window's, not the game's.
+            if (window && window->HandleEvent(e)) continue;
             input->HandleEvent(e);
         }
         if (Application::QuitRequested()) return false;
         if (paused) return true;
+        if (window && window->Paused()) {
+            // The game stands still under the pause screen: its last state drawn again, no tick.
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (auto* render = world->GetSystem<RenderSystem>()) render->Step(*world);
+            graphics->Swap();
+            if (hooks.done)
+                if (auto code = hooks.done(app)) {
+                    exitCode = *code;
+                    return false;
+                }
+            if (!o.fixedDt) MainLoop::PaceUntil(frameStart + std::chrono::milliseconds(33));
+            last = Clock::now();
+            return true;
+        }
 
         double dt;
         if (o.fixedDt) {
@@ -257,9 +316,13 @@ public:
             if (frame == 0) dt = fallbackDt;
         }
 
+        if (!shown)
+            shown = !hooks.showing || frame >= MaxUnshownFrames || hooks.showing(app);
         if (graphics) {
-            // A frame without any camera still shows black, not last frame's leftovers.
-            glViewport(0, 0, Screen::Width(), Screen::Height());
+            // A frame without any camera still shows black, not last frame's leftovers; the
+            // bars beside a portrait band stay black.
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
@@ -274,39 +337,35 @@ public:
                 exitCode = 1;
             }
         }
-        if (graphics) graphics->Swap();
-        MainLoop::FrameShown(world->ActiveScene().name);
-        stats.End(frame);
+        if (graphics && shown) {
+            graphics->Swap();
+            MainLoop::FrameShown(world->ActiveScene().name);
+        }
+        const RenderSystem* render = world->GetSystem<RenderSystem>();
+        stats.End(frame, render ? render->Stats() : RenderStats{});
         if (lastFrame) return false;
         if (hooks.done)
-            if (auto code = hooks.done(*context)) {
+            if (auto code = hooks.done(app)) {
                 exitCode = *code;
                 return false;
             }
 
-        if (graphics && !o.fixedDt && Application::TargetFrameRate() > 0) {
+        if (graphics && shown && !o.fixedDt && Application::TargetFrameRate() > 0) {
             auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
             MainLoop::PaceUntil(frameStart + std::chrono::duration_cast<Clock::duration>(budget));
         }
         return true;
     }
 
-    // After the last frame: saves what a normal quit saves and closes everything; the exit code.
+    // After the last frame: saves what a normal quit saves; the exit code. (Closing is the
+    // destructor's, in its order.)
     int Finish() {
         if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
-        return End(exitCode);
+        if (window && !o.headless) window->Remember();
+        return exitCode;
     }
 
 private:
-    int End(int code) {
-        context.reset();
-        world.reset();
-        Audio::Close();
-        graphics.reset();
-        Log::CloseFile();
-        return code;
-    }
-
     static constexpr double fallbackDt = 1.0 / 60.0;
     // Copies: in the browser the caller's frame is gone by the second frame.
     const AppOptions o;
@@ -315,8 +374,10 @@ private:
     std::unique_ptr<GraphicsContext> graphics;
     std::unique_ptr<World> world;
     InputSystem* input = nullptr;
+    std::unique_ptr<DesktopWindow> window;
     std::optional<AppContext> context;
     bool paused = false;
+    bool shown = false;
     long long frame = 0;
     Clock::time_point last;
     int exitCode = 0;
@@ -327,7 +388,12 @@ private:
 int RunApp(const AppOptions& o, const AppHooks& hooks) {
     auto run = std::make_shared<AppRun>(o, hooks);
     if (auto code = run->Start()) return *code;
-    return MainLoop::Run([run] { return run->Frame(); }, [run] { return run->Finish(); });
+    // The run is released once the loop is done with it (the destructor closes everything).
+    return MainLoop::Run([run] { return run->Frame(); }, [run]() mutable {
+        const int code = run->Finish();
+        run.reset();
+        return code;
+    });
 }
 
 }  // namespace Platform

@@ -85,7 +85,9 @@ void MainLoop::AdjustGraphics(GraphicsOptions& options) {
     options.highDpi = true;
     options.resizable = true;
     options.visible = true;
-    options.msaaSamples = 0;
+    // The browser hides the GPU's name, so the quality tier cannot be told from it, and a
+    // canvas takes only one WebGL context: no second window to try multisampling in.
+    if (options.quality == GraphicsQuality::Auto) options.quality = GraphicsQuality::High;
     double cssWidth = 0, cssHeight = 0;
     if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) == EMSCRIPTEN_RESULT_SUCCESS &&
         cssWidth > 0 && cssHeight > 0) {

@@ -1,6 +1,8 @@
 #include "platform/audio/Audio.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
@@ -27,10 +29,17 @@ struct State {
     Job musicMaker;  // hands the music to the mixer when it is made
     Job soundMaker;  // makes the effects and hands them to the mixer, once per Open
     std::vector<Job> effectMakers;  // where jobs run between frames: one effect per gap
+    // Set by Close: the effects not made yet are not worth making for a mixer about to go, and
+    // a quit must not wait for them (a run ended early waited 54 ms for the rest of the bank).
+    std::atomic<bool> closing{false};
+    Job stopper;  // BeginClose's: stops the device's stream
+    std::mutex settingMutex;
+    bool settingApplied = false;  // the stored "Sound" setting has reached this Open's mixer
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
     ~State() {
+        stopper.Wait();
         effectMakers.clear();
         soundMaker.Wait();
         musicMaker.Wait();
@@ -48,6 +57,17 @@ void WaitForSounds(State& s) {
 State& Service() {
     static State state;
     return state;
+}
+
+// The stored "Sound" setting, given to the mixer by the effects' thread: on a first start,
+// reading it creates the key-value store (a file, its journal and their syncs), which stood
+// between the start and the first frame. No effect plays before that thread is done (Play
+// waits for it), and the music asks for the setting before it starts.
+void ApplySoundSetting(State& s, Mixer& mixer) {
+    std::lock_guard lock(s.settingMutex);
+    if (s.settingApplied) return;
+    mixer.SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
+    s.settingApplied = true;
 }
 
 void EnsureSystem() {
@@ -72,13 +92,22 @@ bool Audio::Open(const AudioOptions& options) {
 
     std::string folder =
         options.soundFolder.empty() ? Files::Join(Resources::ContentRoot(), "audio") : options.soundFolder;
-    mixer->SetMuted(Prefs::GetInt(SoundKey, 1) == 0);
+    s.closing = false;
+    {
+        std::lock_guard lock(s.settingMutex);
+        s.settingApplied = false;
+    }
     // Without threads, the synthesis would stall one frame for all the effects: each effect gets
     // a gap between frames of its own (the bank keeps what was made), then the bank is assembled.
     if (!Jobs::Threaded())
-        for (Sfx sfx : AllSfx()) s.effectMakers.emplace_back([sfx] { SoundBank::Synthesised(sfx); });
-    s.soundMaker = Job([m = mixer.get(), folder] {
-        SoundBank bank = SoundBank::Load(folder);
+        for (Sfx sfx : AllSfx())
+            s.effectMakers.emplace_back([sfx, &s] {
+                if (!s.closing) SoundBank::Synthesised(sfx);
+            });
+    s.soundMaker = Job([m = mixer.get(), folder, &s] {
+        ApplySoundSetting(s, *m);
+        SoundBank bank = SoundBank::Load(folder, s.closing);
+        if (s.closing) return;
         for (Sfx sfx : AllSfx()) m->SetSound(sfx, bank.effects[static_cast<size_t>(sfx)]);
     });
 
@@ -88,8 +117,16 @@ bool Audio::Open(const AudioOptions& options) {
     return true;
 }
 
+void Audio::BeginClose() {
+    State& s = Service();
+    s.closing = true;
+    if (s.device && !s.stopper.Pending()) s.stopper = Job([device = s.device.get()] { device->Stop(); });
+}
+
 void Audio::Close() {
     State& s = Service();
+    s.closing = true;
+    s.stopper.Wait();
     WaitForSounds(s);
     s.musicMaker.Wait();
     s.device.reset();  // stops the audio thread before the mixer goes
@@ -122,7 +159,8 @@ void Audio::PlayMusic() {
     // The music is made on first use, in the background: the loop starts (fading in) as soon as
     // it is ready. Close waits for it, so the mixer outlives the thread.
     if (!s.musicMaker.Pending())
-        s.musicMaker = Job([mixer = s.mixer.get(), folder = s.soundFolder] {
+        s.musicMaker = Job([mixer = s.mixer.get(), folder = s.soundFolder, &s] {
+            ApplySoundSetting(s, *mixer);
             mixer->SetMusic(SoundBank::LoadMusic(folder));
         });
     s.mixer->PlayMusic();
@@ -138,8 +176,13 @@ bool Audio::MusicPlaying() {
 }
 
 void Audio::SetSoundOn(bool on) {
+    State& s = Service();
+    std::lock_guard lock(s.settingMutex);
     Prefs::SetInt(SoundKey, on ? 1 : 0);
-    if (Mixer* m = Service().mixer.get()) m->SetMuted(!on);
+    if (Mixer* m = s.mixer.get()) {
+        m->SetMuted(!on);
+        s.settingApplied = true;  // what was stored before is out of date
+    }
 }
 
 bool Audio::SoundOn() {

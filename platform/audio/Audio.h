@@ -7,11 +7,11 @@
 //     Platform::Audio::PlayMusic();
 //     Platform::Audio::SetSoundOn(false);                            // the start screen's toggle
 //
-// Open starts the service at start-up: it reads the "Sound" key of the key-value store
-// (1 on, 0 off, on when absent), makes the effects (some tens of milliseconds) and opens an SDL
-// audio device; the music is made in the background on the first PlayMusic. With no device
-// (no audio subsystem, no sound card, a driver that cannot start) it logs one info line and every
-// call is a silent no-op; the game never depends on sound. Calls before Open or after Close are
+// Open starts the service at start-up: it opens an SDL audio device and, on a thread of its own,
+// reads the "Sound" key of the key-value store (1 on, 0 off, on when absent) and makes the
+// effects (some tens of milliseconds); the music is made in the background on the first
+// PlayMusic. With no device (no audio subsystem, no sound card, a driver that cannot start) it
+// logs one info line and every call is a silent no-op; the game never depends on sound. Calls before Open or after Close are
 // no-ops too, so gameplay code never checks anything before playing.
 //
 // All calls are for the main thread. Effects are mixed in software; pitch variation comes from
@@ -44,6 +44,9 @@ public:
     // True when a device is playing. Opening again closes the previous device first.
     static bool Open(const AudioOptions& options = {});
     static void Close();
+    // Starts closing: effects not yet made are given up and the device's stream is stopped on a
+    // thread of its own, so that the caller can close its window meanwhile; Close finishes.
+    static void BeginClose();
     static bool IsOpen();
 
     // One effect at `intensity` (0 to 1; see Sfx.h for what it means per effect).

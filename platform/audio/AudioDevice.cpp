@@ -49,9 +49,13 @@ void AudioDevice::SetPaused(bool paused) {
     if (_id != 0) SDL_PauseAudioDevice(_id, paused ? 1 : 0);
 }
 
+void AudioDevice::Stop() {
+    if (const unsigned int id = _id.exchange(0); id != 0) SDL_CloseAudioDevice(id);
+}
+
 AudioDevice::~AudioDevice() {
     Released(this);
-    if (_id != 0) SDL_CloseAudioDevice(_id);
+    Stop();
     if (_initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // An SDL audio output: 32-bit float, stereo, pulled by SDL's audio thread from a Mixer.
 //
 // Headless runs and tests name SDL's "dummy" driver (no output) or its "disk" driver, which
@@ -35,6 +36,11 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return _paused; }
 
+    // Stops the stream and closes the device, leaving SDL's audio subsystem to the destructor.
+    // It waits for SDL's audio thread to finish its period (a buffer's worth of time, 23 ms at
+    // 1,024 frames), so the app calls it from a thread of its own while it closes the window.
+    void Stop();
+
     int Frequency() const { return _frequency; }
     int Channels() const { return _channels; }
     const std::string& Driver() const { return _driver; }
@@ -50,7 +56,7 @@ private:
     static void Released(AudioDevice* device);
 
     bool _initialised = false;  // holds a reference on SDL's audio subsystem
-    unsigned int _id = 0;
+    std::atomic<unsigned int> _id{0};
     Mixer* _mixer = nullptr;
     bool _paused = false;
     int _frequency = 0;

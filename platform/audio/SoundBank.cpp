@@ -50,9 +50,16 @@ std::shared_ptr<const SoundClip> SoundBank::SynthesisedMusic() {
 }
 
 SoundBank SoundBank::Load(const std::string& folder) {
+    const std::atomic<bool> never{false};
+    return Load(folder, never);
+}
+
+SoundBank SoundBank::Load(const std::string& folder, const std::atomic<bool>& stop) {
     SoundBank bank;
-    for (Sfx sfx : AllSfx())
+    for (Sfx sfx : AllSfx()) {
+        if (stop.load(std::memory_order_relaxed)) break;
         bank.effects[static_cast<size_t>(sfx)] = Override(folder, TraitsOf(sfx).name, Synthesised(sfx));
+    }
     return bank;
 }
 

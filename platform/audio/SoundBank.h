@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The clips the mixer plays: every effect and the music, synthesised by SoundRecipes.
 //
 // A sound designer can replace any of them by dropping "<name>.wav" (an Sfx traits name, or
@@ -20,6 +21,8 @@ struct SoundBank {
 
     // Every effect, replacements from `folder` first.
     static SoundBank Load(const std::string& folder);
+    // The same, giving up between two effects once `stop` is set (those not made stay null).
+    static SoundBank Load(const std::string& folder, const std::atomic<bool>& stop);
     // The music, "Music.wav" from `folder` first; null when that file is broken.
     static std::shared_ptr<const SoundClip> LoadMusic(const std::string& folder);
 

@@ -4,6 +4,13 @@
 
 namespace Platform {
 
+void Object::SetTag(std::string tag) {
+    if (tag == _tag) return;
+    std::string old = std::move(_tag);
+    _tag = std::move(tag);
+    if (_world) _world->Retagged(*this, old);
+}
+
 Object::Object(World& world, Scene& scene, std::string name) : _world(&world), _scene(&scene), _name(std::move(name)) {
     auto transform = std::make_unique<Transform>();
     transform->_object = this;

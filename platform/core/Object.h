@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // A scene object: a name, a tag, an active flag, a layer, one Transform and a list of components.
 // Objects are created and destroyed through their World; the world owns them.
 #include <memory>
@@ -27,7 +28,7 @@ public:
     std::string Path() const;
 
     const std::string& Tag() const { return _tag; }
-    void SetTag(std::string tag) { _tag = std::move(tag); }
+    void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return _tag == tag; }
 
     int Layer() const { return _layer; }
@@ -106,6 +107,7 @@ private:
 
     World* _world;
     Scene* _scene;
+    uint64_t _sequence = 0;  // creation order in its world: the order of the world's tag index
     std::string _name;
     std::string _tag = "Untagged";
     int _layer = 0;

@@ -15,7 +15,10 @@ public:
 
     Event<void(T)>& ProgressChanged() { return _state->changed; }
 
+    // A report made while nobody listens is dropped now: a handler that subscribes later in the
+    // same frame must not hear it when the posted work runs.
     void Report(T value) {
+        if (!_state->changed.HasSubscribers()) return;
         if (auto queue = _queue.lock()) {
             std::weak_ptr<State> state = _state;
             queue->Post([state, value] {

@@ -43,6 +43,7 @@ World::~World() {
     _typeIndex.clear();
     _pendingFirstFrame.clear();
     _objects.clear();
+    _tagged.clear();
     _systems.clear();
     if (g_current == this) g_current = _previousCurrent;
 }
@@ -201,6 +202,8 @@ Object& World::CreateObject(std::string name, Transform* parent) {
     Scene& scene = parent ? parent->GetObject().GetScene() : *_activeScene;
     _objects.push_back(std::make_unique<Object>(*this, scene, std::move(name)));
     Object& o = *_objects.back();
+    o._sequence = _nextObjectSequence++;
+    _tagged[o._tag].push_back(&o);
     if (parent) o.GetTransform().SetParent(parent, false);
     return o;
 }
@@ -350,9 +353,25 @@ Object* World::FindObject(std::string_view name) const {
 
 std::vector<Object*> World::FindObjectsWithTag(std::string_view tag) const {
     std::vector<Object*> out;
-    for (auto& o : _objects)
-        if (!o->_destroyPending && o->_activeInHierarchy && o->Tag() == tag) out.push_back(o.get());
+    auto it = _tagged.find(tag);
+    if (it == _tagged.end()) return out;
+    for (Object* o : it->second)
+        if (!o->_destroyPending && o->_activeInHierarchy) out.push_back(o);
     return out;
+}
+
+void World::Retagged(Object& object, const std::string& oldTag) {
+    if (auto it = _tagged.find(oldTag); it != _tagged.end()) {
+        // Objects are mostly tagged right after they are made, at the end of their old list.
+        auto& list = it->second;
+        if (auto at = std::find(list.rbegin(), list.rend(), &object); at != list.rend())
+            list.erase(std::next(at).base());
+        if (list.empty()) _tagged.erase(it);
+    }
+    std::vector<Object*>& list = _tagged[object._tag];
+    auto at = std::upper_bound(list.begin(), list.end(), object._sequence,
+                               [](uint64_t sequence, const Object* o) { return sequence < o->_sequence; });
+    list.insert(at, &object);
 }
 
 // ---- Scenes ------------------------------------------------------------------------------
@@ -429,6 +448,10 @@ void World::DestroyPending() {
             auto& siblings = parent->_children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), &o->GetTransform()), siblings.end());
         }
+    }
+    for (auto it = _tagged.begin(); it != _tagged.end();) {
+        std::erase_if(it->second, [](const Object* o) { return o->_destroyPending; });
+        it = it->second.empty() ? _tagged.erase(it) : std::next(it);
     }
     _objects.erase(std::remove_if(_objects.begin(), _objects.end(), [](const std::unique_ptr<Object>& o) { return o->_destroyPending; }),
                    _objects.end());

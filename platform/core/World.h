@@ -243,6 +243,11 @@ private:
     Scene* _survivors = nullptr;
     int _nextSceneId = 1;
     std::vector<std::unique_ptr<Object>> _objects;
+    // The objects of each tag in creation order, so that a lookup by tag (a proximity trigger
+    // asks every frame) costs what that tag holds, not the whole level.
+    std::map<std::string, std::vector<Object*>, std::less<>> _tagged;
+    uint64_t _nextObjectSequence = 1;
+    void Retagged(Object& object, const std::string& oldTag);
     std::vector<Component*> _components;  // creation order
     // FindAll's per-type index: the matching components in creation order, each with its pointer
     // as the type asked for (a cast done once, when the component arrives).

@@ -1,5 +1,7 @@
 #include "platform/input/PointerSource.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 namespace Platform {
@@ -27,7 +29,10 @@ bool PointerTimeline::FromJson(std::string_view text, PointerTimeline& out, std:
         error = "not valid JSON";
         return false;
     }
-    if (!j.is_object() || j.value("format", "") != "punchrun-pointer") {
+    // Every check reads a value only after testing its type: nlohmann throws on a wrong-typed
+    // read, and a recording is user input.
+    const auto format = j.is_object() ? j.find("format") : j.end();
+    if (!j.is_object() || format == j.end() || !format->is_string() || *format != "punchrun-pointer") {
         error = "not a pointer recording (\"format\" is not \"punchrun-pointer\")";
         return false;
     }
@@ -50,7 +55,13 @@ bool PointerTimeline::FromJson(std::string_view text, PointerTimeline& out, std:
             return false;
         }
         previous = frame;
-        t.Set(frame, {c[1].get<int>() != 0, {c[2].get<float>(), c[3].get<float>()}});
+        const double x = c[2].get<double>(), y = c[3].get<double>();
+        constexpr double Far = 1e7;  // pixels: anything beyond is not a place on a screen
+        if (!(std::fabs(x) <= Far) || !(std::fabs(y) <= Far)) {
+            error = "changes[" + std::to_string(i) + "]: x and y must be pixel positions";
+            return false;
+        }
+        t.Set(frame, {c[1].get<int64_t>() != 0, {static_cast<float>(x), static_cast<float>(y)}});
     }
     out = std::move(t);
     return true;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,7 @@ namespace {
 
 std::mutex g_faultMutex;
 Files::ReplaceFault g_fault;
+Files::ReadFault g_readFault;
 
 // The errno a test hook injects for this step, or 0.
 int InjectedFault(std::string_view step) {
@@ -122,7 +124,20 @@ bool Files::DirectoryExists(std::string_view path) {
 }
 
 bool Files::ReadText(std::string_view path, std::string& out, std::string* error) {
+    return ReadText(path, out, error, std::string().max_size());
+}
+
+bool Files::ReadText(std::string_view path, std::string& out, std::string* error, size_t maxBytes) {
     const std::string p(path);
+    Files::ReadFault fault;
+    {
+        std::lock_guard lock(g_faultMutex);
+        fault = g_readFault;
+    }
+    if (int injected = fault ? fault(p) : 0) {
+        SetError(error, "cannot open " + Quote(p) + " for reading: " + Reason(injected));
+        return false;
+    }
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "cannot open " + Quote(p) + " for reading: " + Reason(errno));
@@ -133,6 +148,11 @@ bool Files::ReadText(std::string_view path, std::string& out, std::string* error
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         SetError(error, "cannot read " + Quote(p) + ": it is a directory");
+        return false;
+    }
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        SetError(error, "cannot read " + Quote(p) + ": longer than " + std::to_string(maxBytes) + " bytes");
         return false;
     }
     if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
@@ -147,6 +167,11 @@ bool Files::ReadText(std::string_view path, std::string& out, std::string* error
             return false;
         }
         if (n == 0) break;
+        if (static_cast<size_t>(n) > maxBytes - text.size()) {
+            ::close(fd);
+            SetError(error, "cannot read " + Quote(p) + ": longer than " + std::to_string(maxBytes) + " bytes");
+            return false;
+        }
         text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -320,6 +345,11 @@ std::string Files::MoveAsideStamped(std::string_view path, std::string_view tag,
             return {};
         }
     }
+}
+
+void Files::SetReadFaultForTests(ReadFault fault) {
+    std::lock_guard lock(g_faultMutex);
+    g_readFault = std::move(fault);
 }
 
 void Files::SetReplaceFaultForTests(ReplaceFault fault) {

@@ -5,6 +5,7 @@
 // Every call that can fail returns false and, when `error` is given, sets it to one sentence
 // that names what failed and where (the path and the system's reason), ready for the log.
 // Nothing here throws for a failing file system.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ public:
 
     // Reads the whole file as bytes into `out` (unchanged on failure).
     static bool ReadText(std::string_view path, std::string& out, std::string* error = nullptr);
+    // The same, refusing anything longer than `maxBytes` (a device such as /dev/zero never ends).
+    static bool ReadText(std::string_view path, std::string& out, std::string* error, size_t maxBytes);
     // Creates or truncates the file and writes `text`. Not crash-safe: use ReplaceAtomically
     // for anything a crash must not destroy.
     static bool WriteText(std::string_view path, std::string_view text, std::string* error = nullptr);
@@ -57,6 +60,10 @@ public:
     // at that point. Pass nullptr to remove it. Not for production code.
     using ReplaceFault = std::function<int(std::string_view step)>;
     static void SetReplaceFaultForTests(ReplaceFault fault);
+    // Test seam for ReadText: called with the path before the file is opened; an errno value
+    // makes the read fail as if the system had returned it (EACCES, EIO), 0 lets it run.
+    using ReadFault = std::function<int(std::string_view path)>;
+    static void SetReadFaultForTests(ReadFault fault);
 };
 
 }  // namespace Platform

@@ -74,6 +74,26 @@ struct KeyValueStore::Impl {
         return SQLITE_OK;
     }
 
+    // Copies what the file at `file` holds into the open (in-memory) store, reading it without
+    // writing anything; gives up quietly when even that is impossible (the caller said why).
+    void CopyFrom(const std::string& file) {
+        sqlite3* source = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* all = nullptr;
+            if (sqlite3_prepare_v2(source, "SELECT key, value FROM kv", -1, &all, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(all) == SQLITE_ROW) {
+                    sqlite3_bind_text(set, 1, reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
+                                      sqlite3_column_bytes(all, 0), SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(set, 2, sqlite3_column_int64(all, 1));
+                    sqlite3_step(set);
+                    sqlite3_reset(set);
+                }
+            }
+            sqlite3_finalize(all);
+        }
+        sqlite3_close_v2(source);
+    }
+
     // Moves the broken file and its companions aside; returns the new name or "" after logging.
     std::string MoveAside(const std::string& file, const std::string& reason) {
         std::string error;
@@ -124,9 +144,10 @@ bool KeyValueStore::Open(const std::string& path) {
     int rc = s.TryOpen(path, existed, reason);
     if (rc == SQLITE_OK) return true;
 
-    // A store held by another process is not broken: never move it aside for that.
-    const bool locked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-    if (existed && !locked) {
+    // Only a damaged file is set aside. A store held by another process, a full disk or a file
+    // that may not be written is not broken: it is kept as it is for a later run, and this run
+    // works from memory, starting from the values the file still gives when read.
+    if (existed && SqliteFileIsDamaged(rc)) {
         std::string aside = s.MoveAside(path, reason);
         if (!aside.empty()) {
             std::string again;
@@ -141,11 +162,14 @@ bool KeyValueStore::Open(const std::string& path) {
                        "); keeping values in memory for this run");
         }
     } else {
-        Log::Error("KeyValueStore: cannot open " + path + " (" + reason +
-                   "); keeping values in memory for this run");
+        Log::Error("KeyValueStore: cannot open " + path + " (" + reason + "); keeping values in memory for this run" +
+                   (existed ? "; the file is left as it is" : ""));
     }
     std::string memoryReason;
-    if (s.TryOpen(":memory:", false, memoryReason) == SQLITE_OK) s.inMemory = true;
+    if (s.TryOpen(":memory:", false, memoryReason) == SQLITE_OK) {
+        s.inMemory = true;
+        if (existed && !SqliteFileIsDamaged(rc)) s.CopyFrom(path);
+    }
     return false;
 }
 

@@ -8,11 +8,14 @@
 // prepared once at open and reused, and keys are always bound as parameters, so reads during
 // gameplay cost one indexed lookup and no parsing.
 //
-// A database file that cannot be opened or is corrupt is never deleted: it is moved aside to
-// "<path>.corrupt-<UTC time, e.g. 20261223T034151Z>" (with its -wal/-shm companions), a new
-// empty store is created in its place, and one error line names both files. When even a new
-// file cannot be created (read-only or missing directory), the store keeps its values in memory
-// for this run, after one error line; the game goes on either way.
+// A database file that is damaged (not a database, or failing its integrity check) is never
+// deleted: it is moved aside to "<path>.corrupt-<UTC time, e.g. 20261223T034151Z>" (with its
+// -wal/-shm companions), a new empty store is created in its place, and one error line names
+// both files. A file that cannot be opened for any other reason (a full disk, a read-only file
+// or file system, another process's lock) is left exactly as it is: the store then keeps its
+// values in memory for this run, starting from what the file gives when read, after one error
+// line. When even a new file cannot be created (read-only or missing directory), the store
+// keeps its values in memory as well; the game goes on either way.
 //
 // A store may be used from several threads (calls are serialised).
 #include <cstdint>

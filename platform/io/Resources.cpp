@@ -1,11 +1,9 @@
 #include "platform/io/Resources.h"
 
-#include <SDL.h>
-
-#include <filesystem>
 #include <map>
 
 #include "platform/core/Log.h"
+#include "platform/io/ContentSearch.h"
 #include "platform/io/Files.h"
 
 namespace Platform {
@@ -23,21 +21,8 @@ ResourceState& State() {
 }
 
 std::string FindContentRoot() {
-    std::error_code ec;
-    auto cwd = std::filesystem::current_path(ec);
-    if (!ec && Files::DirectoryExists((cwd / "content").string())) return (cwd / "content").string();
-    if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path dir = base;
-        SDL_free(base);
-        for (int up = 0; up <= 3 && !dir.empty(); ++up) {
-            auto candidate = dir / "content";
-            if (Files::DirectoryExists(candidate.string())) return candidate.lexically_normal().string();
-            auto parent = dir.lexically_normal().parent_path();
-            if (parent == dir) break;
-            dir = parent;
-        }
-    }
-    return "content";
+    std::string found = ContentSearch::Find("", ContentSearch::ExecutableDirectory()).root;
+    return found.empty() ? "content" : found;
 }
 
 // The name as it can be shown in a log line: control characters become '?'.

@@ -25,8 +25,8 @@ namespace Platform {
 
 class Resources {
 public:
-    // The content folder. Until set, the first "content" folder found in the working directory
-    // or beside the executable (or up to three folders above it); "content" when none is found.
+    // The content folder. Until set, the first of ContentSearch's places that holds one;
+    // "content" when none does (the program checks that at start and says where it looked).
     static void SetContentRoot(std::string path);
     static std::string ContentRoot();
 

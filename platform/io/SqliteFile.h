@@ -11,6 +11,17 @@
 
 namespace Platform {
 
+// Whether a failed open means the file itself is damaged, so that setting it aside and starting
+// a new one is the cure: not a database at all, a failed integrity check, or content SQLite
+// refuses to read (a header naming a file format it does not know gives plain SQLITE_ERROR).
+// Everything else (a full disk, permissions, a read-only file or file system, I/O errors,
+// another process's lock, no memory) is the machine's state, not the file's, and the file must
+// be kept for a later run.
+inline bool SqliteFileIsDamaged(int rc) {
+    rc &= 0xff;  // extended codes carry the primary code in their low byte
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_ERROR;
+}
+
 // Runs "PRAGMA quick_check" and gives the call's result code. When the call itself succeeds,
 // `verdict` is "ok" for a sound file, else the first problem the check found.
 inline int SqliteQuickCheck(sqlite3* db, std::string& verdict) {
@@ -39,6 +50,14 @@ inline int SqliteOpenDurable(const std::string& path, int extraFlags, std::initi
     };
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags, nullptr);
     if (rc != SQLITE_OK) return failed(rc);
+    // SQLite falls back to reading a file it may not write; every write would then fail, one by
+    // one, so say so now and let the owner keep its data elsewhere.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        reason = "the file may only be read";
+        return SQLITE_READONLY;
+    }
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, 2000);
     for (const char* pragma : pragmas)

@@ -30,9 +30,11 @@ struct PhysicsActor {
     std::vector<Ref<Object>> colliderObjects;
     std::vector<ColliderShape> shapes;  // as built
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
-    std::unique_ptr<btCollisionShape> shape;  // the compound, or a small placeholder when hollow
+    // The compound, the lone collider's own shape when bare, or a small placeholder when hollow.
+    std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> rb;
     bool hollow = false;         // no colliders: simulated, touches nothing
+    bool bare = false;           // shape is the lone collider's own (no compound around it)
     glm::vec3 comOffset{0.0f};   // centre of mass relative to the object, in the object's rotation frame
     int depth = 0;               // hierarchy depth: parents write back before children
     uint64_t version = 0;        // the object's transform version after the last sync or write-back

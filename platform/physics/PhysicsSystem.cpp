@@ -98,6 +98,27 @@ btTransform Pose(const glm::vec3& p, const glm::quat& q) {
     return btTransform(ToBt(q), ToBt(p));
 }
 
+// The inertia of the box around the actor's shape, as Bullet works it out for a compound. A lone
+// collider placed at the body's centre is given to Bullet bare (no compound around it: its pairs
+// skip a layer of dispatch and a child AABB tree), and it keeps the compound's inertia, so a body
+// tumbles the same whichever way its shape is held.
+btVector3 BoxInertia(const btCollisionShape& shape, float mass) {
+    btVector3 lo, hi;
+    shape.getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 l = hi - lo;
+    return btVector3(mass / 12.0f * (l.y() * l.y() + l.z() * l.z()), mass / 12.0f * (l.x() * l.x() + l.z() * l.z()),
+                     mass / 12.0f * (l.x() * l.x() + l.y() * l.y()));
+}
+
+// A child placed exactly where its actor is (no offset, no turn) needs no compound around it.
+bool IsIdentity(const btTransform& t) {
+    const btVector3& o = t.getOrigin();
+    const btQuaternion q = t.getRotation();
+    constexpr btScalar eps = 1e-6f;
+    return std::abs(o.x()) <= eps && std::abs(o.y()) <= eps && std::abs(o.z()) <= eps &&
+           std::abs(std::abs(q.w()) - 1.0f) <= eps;
+}
+
 // Only pairs with something that moves, on layers that collide, and not a trigger with its own body.
 bool MayTouch(const PhysicsActor& a, const PhysicsActor& b, const uint32_t* masks) {
     if (a.hollow || b.hollow) return false;
@@ -123,6 +144,15 @@ struct LayerFilter : btOverlapFilterCallback {
         return MayTouch(*a, *b, masks);
     }
 };
+
+// A joint between two kinematic bodies (every bone of a standing enemy) holds nothing: both are
+// placed by their transforms, and the solver's answer to it is zero for either. Bullet still
+// converted and solved it every step, a fifth of the solver on a long level; it is switched off
+// until one of its bodies turns dynamic (the enemy falls), and the solver then meets it as before.
+void EnableUnlessBothKinematic(btTypedConstraint& constraint, const PhysicsActor& a, const PhysicsActor& b) {
+    const bool holds = !(a.kinematic && b.kinematic);
+    if (constraint.isEnabled() != holds) constraint.setEnabled(holds);
+}
 
 // One thing a swept child shape met on its way.
 struct SweepHit {
@@ -236,6 +266,9 @@ PhysicsSystem::PhysicsSystem() : _impl(std::make_unique<Impl>()) {
     _impl->filter.masks = _layerMasks;
     _impl->world.getPairCache()->setOverlapFilterCallback(&_impl->filter);
     _impl->world.setGravity(ToBt(_impl->gravity));
+    // Static objects get their bounds refreshed when they are moved (Sync does it) and sleeping
+    // bodies keep theirs, so Bullet refreshes only what is awake.
+    _impl->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -416,9 +449,7 @@ void PhysicsSystem::Sync(World& world) {
         if (!a->kinematic) {
             float mass = std::max(b.mass, kMinimumMass);
             if (mass != a->mass) {
-                btVector3 inertia(0, 0, 0);
-                a->shape->calculateLocalInertia(mass, inertia);
-                rb.setMassProps(mass, inertia);
+                rb.setMassProps(mass, BoxInertia(*a->shape, mass));
                 rb.updateInertiaTensor();
                 a->mass = mass;
                 a->useGravity = !b.useGravity;  // forces the gravity below
@@ -512,8 +543,10 @@ void PhysicsSystem::Sync(World& world) {
             continue;
         }
         if (e.constraint && e.a == a && e.b == b && e.generationA == a->generation &&
-            e.generationB == b->generation)
+            e.generationB == b->generation) {
+            EnableUnlessBothKinematic(*e.constraint, *a, *b);
             continue;
+        }
         if (e.constraint) {
             im.world.removeConstraint(e.constraint.get());
             e.constraint.reset();
@@ -561,6 +594,7 @@ void PhysicsSystem::Sync(World& world) {
             e.constraint = std::move(c);
         }
         im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+        EnableUnlessBothKinematic(*e.constraint, *a, *b);
         e.a = a;
         e.b = b;
         e.generationA = a->generation;
@@ -698,8 +732,13 @@ void PhysicsSystem::Regroup() {
         a.comOffset =
             (a.kind == PhysicsActor::Kind::Body && volume > 0.0f) ? weighted / volume : glm::vec3(0.0f);
         a.hollow = entries.empty();
+        a.bare = false;
         if (a.hollow) {
             a.shape = std::make_unique<btSphereShape>(kHollowRadius);
+        } else if (entries.size() == 1 &&
+                   IsIdentity(btTransform(locals[0].getBasis(), locals[0].getOrigin() - ToBt(a.comOffset)))) {
+            a.shape = std::move(a.childShapes[0]);
+            a.bare = true;
         } else {
             auto compound = std::make_unique<btCompoundShape>(entries.size() > 8);
             for (size_t i = 0; i < a.childShapes.size(); ++i) {
@@ -743,9 +782,7 @@ void PhysicsSystem::Regroup() {
                 a.mass = 0.0f;
             } else {
                 float mass = std::max(b.mass, kMinimumMass);
-                btVector3 inertia(0, 0, 0);
-                a.shape->calculateLocalInertia(mass, inertia);
-                a.rb->setMassProps(mass, inertia);
+                a.rb->setMassProps(mass, BoxInertia(*a.shape, mass));
                 a.rb->updateInertiaTensor();
                 a.mass = mass;
                 a.useGravity = b.useGravity;
@@ -818,10 +855,12 @@ void PhysicsSystem::SweepContacts() {
         if (moved <= kSweepShare * a->width) continue;
 
         // Every child is convex (boxes, spheres, capsules); each is swept on its own way.
-        const auto* compound = static_cast<const btCompoundShape*>(a->shape.get());
-        for (int child = 0; child < compound->getNumChildShapes(); ++child) {
-            const auto* shape = static_cast<const btConvexShape*>(compound->getChildShape(child));
-            const btTransform& local = compound->getChildTransform(child);
+        const auto* compound = a->bare ? nullptr : static_cast<const btCompoundShape*>(a->shape.get());
+        const int children = compound ? compound->getNumChildShapes() : 1;
+        for (int child = 0; child < children; ++child) {
+            const auto* shape = static_cast<const btConvexShape*>(compound ? compound->getChildShape(child)
+                                                                           : a->shape.get());
+            const btTransform& local = compound ? compound->getChildTransform(child) : btTransform::getIdentity();
             im.sweepHits.clear();
             SweepCallback callback;
             callback.self = a;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <glm/gtc/type_ptr.hpp>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Screen.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderTexture.h"
@@ -42,9 +44,21 @@ void StreamUpload(GLenum target, size_t& capacity, const void* data, size_t byte
 
 // What is drawn over the finished image (the UI, debug lines) goes to the screen with blending
 // and without depth; EndScreenOverlay puts the 3D state back.
-void BeginScreenOverlay(glm::ivec2 screenSize) {
+// The screen is the game's band of the window: bars beside it stay as the app cleared them (a
+// camera's clear would fill them too, so a band with bars is scissored).
+void BindScreen(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screenSize.x, screenSize.y);
+    glViewport(Screen::OriginX(), Screen::OriginY(), size.x, size.y);
+    if (Screen::OriginX() == 0 && Screen::OriginY() == 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glScissor(Screen::OriginX(), Screen::OriginY(), size.x, size.y);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void BeginScreenOverlay(glm::ivec2 screenSize) {
+    BindScreen(screenSize);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
@@ -290,6 +304,7 @@ struct GlDevice::State {
     GLuint lineVao = 0, lineVbo = 0;
     size_t lineVboBytes = 0;
     GLuint shadowFbo = 0, shadowMap = 0;
+    int shadowSize = 0;
     GLuint whiteTexture = 0;
     std::string firstError;
     std::vector<const Shader*> reportedShaders;
@@ -501,11 +516,13 @@ struct GlDevice::State {
     }
 
     void BindTarget(RenderTexture& target) {
-        if (target.IsScreen())
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        else
-            glBindFramebuffer(GL_FRAMEBUFFER, Target(target)->fbo);
+        if (target.IsScreen()) {
+            BindScreen({target.Width(), target.Height()});
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, Target(target)->fbo);
         glViewport(0, 0, target.Width(), target.Height());
+        glDisable(GL_SCISSOR_TEST);
     }
 
     void UseProgram(GpuProgram* p) {
@@ -552,10 +569,38 @@ struct GlDevice::State {
             glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(m));
         }
         if (p.shadowStrength >= 0) glUniform1f(p.shadowStrength, l.shadows ? l.shadowStrength : 0.0f);
-        if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, 1.0f / ShadowSize());
+        if (p.shadowTexel >= 0) glUniform1f(p.shadowTexel, 1.0f / static_cast<float>(shadowSize));
     }
 
-    static int ShadowSize() { return ShadowMapSize; }
+    // The shadow map is made when a pass first needs one, at the size that pass asks for: the
+    // first frames (the splash) have no shadows and do not wait for a 2048² depth texture. A pass
+    // without shadows still binds a map, a 1 × 1 one that shadows nothing.
+    void EnsureShadowMap(int size) {
+        if (shadowMap && size == shadowSize) return;
+        shadowSize = size;
+        if (!shadowMap) glGenTextures(1, &shadowMap);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        // A depth texture compared in the shader's sampler, so bilinear filtering of the
+        // comparison softens the edges further.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glViewport(0, 0, size, size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);  // a map with nothing in it shadows nothing
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     void ApplyShaderState(const Shader& s) {
         if (s.Blend() == BlendMode::Off) {
@@ -639,27 +684,6 @@ GlDevice::GlDevice(bool gles) : _s(std::make_unique<State>()) {
     segment(AColor, 4, offsetof(LineSegment, color));
     glBindVertexArray(0);
 
-    // Shadow map: a depth texture compared in the shader's sampler, so bilinear filtering of the
-    // comparison softens the edges further.
-    glGenTextures(1, &s.shadowMap);
-    glBindTexture(GL_TEXTURE_2D, s.shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, State::ShadowSize(), State::ShadowSize(), 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &s.shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowMap, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    glClear(GL_DEPTH_BUFFER_BIT);  // a map with nothing in it shadows nothing
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
     uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.whiteTexture);
     glBindTexture(GL_TEXTURE_2D, s.whiteTexture);
@@ -684,7 +708,7 @@ GlDevice::~GlDevice() {
         glDeleteBuffers(4, buffers);
         GLuint textures[] = {s.shadowMap, s.whiteTexture};
         glDeleteTextures(2, textures);
-        glDeleteFramebuffers(1, &s.shadowFbo);
+        if (s.shadowFbo) glDeleteFramebuffers(1, &s.shadowFbo);
     }
     if (g_generation.load() == s.generation) g_generation.store(0);
     std::lock_guard lock(g_trashMutex);
@@ -725,10 +749,12 @@ void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
+    s.EnsureShadowMap(pass.lighting.shadows ? std::max(pass.lighting.shadowMapSize, 1)
+                                            : (s.shadowMap ? s.shadowSize : 1));
     if (pass.lighting.shadows) {
         ++stats.passes;
         glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-        glViewport(0, 0, State::ShadowSize(), State::ShadowSize());
+        glViewport(0, 0, s.shadowSize, s.shadowSize);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         if (GpuProgram* p = s.Program(*s.depthShader); p && !pass.shadowCasters.empty()) {

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -20,6 +22,8 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+#include "platform/io/Files.h"
 
 namespace Platform {
 
@@ -41,8 +45,8 @@ void SetAttributes(const GraphicsOptions& o, int samples) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, o.depthStencil ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, o.depthStencil ? 8 : 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
@@ -62,9 +66,60 @@ void PinGlDriver() {
     Host::PinLoadedLibraries(driver, std::size(driver));
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
 
+QualitySettings SettingsFor(GraphicsQuality quality) {
+    QualitySettings s;
+    if (quality == GraphicsQuality::Low) {
+        s.msaaSamples = 0;
+        s.shadowMapSize = 1024;
+    }
+    return s;
+}
+
+bool IsSoftwareRenderer(const std::string& renderer) {
+    const std::string r = Lower(renderer);
+    for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
+        if (r.find(name) != std::string::npos) return true;
+    return false;
+}
+
+bool ParseQuality(const std::string& text, GraphicsQuality& quality) {
+    const std::string t = Lower(text);
+    if (t == "auto") quality = GraphicsQuality::Auto;
+    else if (t == "low") quality = GraphicsQuality::Low;
+    else if (t == "high") quality = GraphicsQuality::High;
+    else return false;
+    return true;
+}
+
 std::unique_ptr<GraphicsContext> GraphicsContext::Open(const GraphicsOptions& options, std::string& error) {
+    GraphicsOptions plain = options;
+    if (options.quality != GraphicsQuality::High) plain.msaaSamples = 0;
+    auto g = OpenOnce(plain, error);
+    if (!g) return nullptr;
+    GraphicsQuality tier = options.quality;
+    if (tier == GraphicsQuality::Auto)
+        tier = IsSoftwareRenderer(g->_renderer) ? GraphicsQuality::Low : GraphicsQuality::High;
+    g->_quality = tier;
+    if (options.quality == GraphicsQuality::Auto && tier == GraphicsQuality::High && options.msaaSamples > 0) {
+        // A hardware GPU: the window again, multisampled. Only the driver could tell us which
+        // it was, and it tells only once a context exists.
+        g.reset();
+        g = OpenOnce(options, error);
+        if (!g) return nullptr;
+        g->_quality = tier;
+    }
+    g->_description += std::string(", ") + (tier == GraphicsQuality::Low ? "low" : "high") + " quality";
+    return g;
+}
+
+std::unique_ptr<GraphicsContext> GraphicsContext::OpenOnce(const GraphicsOptions& options, std::string& error) {
     auto g = std::make_unique<GraphicsContext>(Key{});
     g->_gles = options.gles;
     const char* api = options.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
@@ -130,7 +185,8 @@ std::unique_ptr<GraphicsContext> GraphicsContext::Open(const GraphicsOptions& op
 
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    g->_description = std::string(v ? v : "?") + " on " + (r ? r : "?");
+    g->_renderer = r ? r : "?";
+    g->_description = std::string(v ? v : "?") + " on " + g->_renderer;
     if (g->_samples > 0) g->_description += ", " + std::to_string(g->_samples) + "x MSAA";
     return g;
 }
@@ -184,9 +240,21 @@ bool WritePng(const std::string& path, const PixelImage& image, std::string* err
             *error = "Cannot write " + path + ": the image is empty or its size does not match its pixels";
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        if (error)
-            *error = "Could not write the PNG file " + path + " (is its directory there and writable?)";
+    // Encoded in memory and written with every write checked: stb's own file writer does not look
+    // at what fwrite and fclose say, so a full disk would pass for a written picture.
+    int length = 0;
+    unsigned char* png =
+        stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width, image.height, 4, &length);
+    if (!png) {
+        if (error) *error = "Could not encode the PNG file " + path;
+        return false;
+    }
+    std::string why;
+    const bool written =
+        Files::WriteText(path, std::string_view(reinterpret_cast<const char*>(png), static_cast<size_t>(length)), &why);
+    std::free(png);
+    if (!written) {
+        if (error) *error = "Could not write the PNG file " + path + ": " + why;
         return false;
     }
     return true;

@@ -23,6 +23,23 @@ struct SDL_Window;
 
 namespace Platform {
 
+// How much the GPU is asked for. Auto picks from the renderer the driver reports: a software
+// rasteriser (Mesa's llvmpipe or softpipe, SwiftShader) gets Low, a hardware GPU High.
+enum class GraphicsQuality { Auto, Low, High };
+
+// What a quality tier turns into.
+struct QualitySettings {
+    int msaaSamples = 4;      // asked for at context creation
+    int shadowMapSize = 2048; // texels along each side of the sun's shadow map
+};
+
+// The settings of a tier (Auto counts as High: it is resolved before this is asked).
+QualitySettings SettingsFor(GraphicsQuality quality);
+// Whether a GL_RENDERER string names a software rasteriser.
+bool IsSoftwareRenderer(const std::string& renderer);
+// "auto", "low", "high" (any case); false for anything else.
+bool ParseQuality(const std::string& text, GraphicsQuality& quality);
+
 struct GraphicsOptions {
     std::string title = "punchrun";
     int width = 540;  // window size in screen coordinates; the drawable may be larger on high-DPI
@@ -32,7 +49,14 @@ struct GraphicsOptions {
     bool visible = true;  // false: a hidden window (its framebuffer still renders)
     bool gles = false;    // OpenGL ES 3.0 instead of OpenGL 3.3 core
     bool vsync = true;    // where the driver offers it; adaptive vsync first, then plain
-    int msaaSamples = 4;  // 0 for none; falls back to none when the driver has no such config
+    // The multisampling of the High tier; 0 for none. Falls back to none when the driver has no
+    // such config.
+    int msaaSamples = 4;
+    bool depthStencil = true;  // a 24-bit depth and 8-bit stencil buffer with the window
+    // Low never multisamples; Auto opens the window plain, asks the driver which renderer it has
+    // and, on a hardware GPU, opens it again with multisampling. A software rasteriser at 4×
+    // multisampling took a third of the start and a third of every frame.
+    GraphicsQuality quality = GraphicsQuality::Auto;
 };
 
 // An RGBA8 picture, rows from the top down (as PNG files store them).
@@ -67,6 +91,9 @@ public:
     bool IsGles() const { return _gles; }
     int MsaaSamples() const { return _samples; }  // samples actually obtained (0 = none)
     bool VsyncOn() const { return _vsync; }
+    // The tier in use (never Auto) and the GL_RENDERER string it was chosen from.
+    GraphicsQuality Quality() const { return _quality; }
+    const std::string& Renderer() const { return _renderer; }
     // "OpenGL 3.3 (Core Profile) Mesa …" or "OpenGL ES 3.0 Mesa …": for the log at start-up.
     const std::string& Description() const { return _description; }
 
@@ -78,12 +105,17 @@ public:
     SDL_Window* Window() const { return _window; }
 
 private:
+    // One window and context with exactly the options' multisampling (falling back to none).
+    static std::unique_ptr<GraphicsContext> OpenOnce(const GraphicsOptions& options, std::string& error);
+
     SDL_Window* _window = nullptr;
     void* _context = nullptr;  // SDL_GLContext
     bool _gles = false;
     int _samples = 0;
     bool _vsync = false;
     bool _videoInit = false;
+    GraphicsQuality _quality = GraphicsQuality::High;
+    std::string _renderer;
     std::string _description;
 };
 

@@ -30,6 +30,29 @@ void Mesh::Changed() {
     }
 }
 
+void Mesh::AddDetail(std::shared_ptr<Mesh> coarser, float maxRadiusPixels) {
+    if (!coarser) return;
+    coarser->name = name;
+    _details.push_back({maxRadiusPixels, std::move(coarser)});
+}
+
+const Mesh& Mesh::ForRadiusPixels(float radiusPixels) const {
+    for (const Detail& d : _details)
+        if (radiusPixels <= d.maxRadiusPixels) return *d.mesh;
+    return *this;
+}
+
+namespace {
+// How round a small shape needs to be: below 14 pixels of radius (a coin-sized ball across the
+// screen) 8 sides are as round as the pixels can show, below 40 pixels 12; above that the asset's
+// own tessellation. Each level has fewer sides than the asset, or it is not added.
+struct DetailStep {
+    int segments;
+    float maxRadiusPixels;
+};
+constexpr DetailStep kDetailSteps[] = {{8, 14.0f}, {12, 40.0f}};
+}  // namespace
+
 std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, const std::string& name, std::string& error) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     auto fail = [&](const std::string& what) {
@@ -79,6 +102,17 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, const std::string& n
     }
     auto mesh = std::make_shared<Mesh>(std::move(data));
     mesh->name = name;
+    for (const DetailStep& step : kDetailSteps) {
+        if (step.segments >= seg) continue;
+        if (kind == "sphere")
+            mesh->AddDetail(std::make_shared<Mesh>(
+                                Primitives::Sphere(radius, step.segments, std::max(2, step.segments * 2 / 3))),
+                            step.maxRadiusPixels);
+        else if (kind == "capsule")
+            mesh->AddDetail(std::make_shared<Mesh>(Primitives::Capsule(radius, height, step.segments,
+                                                                       std::max(2, step.segments / 3))),
+                            step.maxRadiusPixels);
+    }
     return mesh;
 }
 

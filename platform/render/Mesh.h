@@ -7,10 +7,12 @@
 //   { "primitive": "roundedBox", "size": [1, 1, 1], "radius": 0.1, "segments": 4 }
 // primitives: box (size), roundedBox (size, radius, segments), sphere (radius, segments),
 // capsule (radius, height, segments), cylinder (radius, height, segments), plane (size: [x, z]).
+// Spheres and capsules come with coarser detail levels for when they are small on screen.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/io/Assets.h"
 #include "platform/render/GpuResource.h"
@@ -40,6 +42,14 @@ public:
     uint64_t Version() const { return _version; }
     const Bounds& GetBounds() const { return _bounds; }
 
+    // Coarser versions of the same shape, for when it is small on screen: AddDetail(mesh, px)
+    // gives the mesh to draw while the shape's bounding radius covers at most `px` pixels on
+    // screen (added from the coarsest up). ForRadiusPixels picks the coarsest that still covers
+    // `px`, else this mesh itself, so a close-up always gets the full tessellation.
+    void AddDetail(std::shared_ptr<Mesh> coarser, float maxRadiusPixels);
+    const Mesh& ForRadiusPixels(float radiusPixels) const;
+    size_t DetailCount() const { return _details.size(); }
+
     std::string name;
     const GpuSlot& Gpu() const { return _gpu; }
 
@@ -51,6 +61,11 @@ private:
     Bounds _bounds;
     bool _dynamic = false;
     uint64_t _version = 1;
+    struct Detail {
+        float maxRadiusPixels;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::vector<Detail> _details;  // coarsest first
     GpuSlot _gpu;
 };
 

@@ -30,7 +30,8 @@ struct DrawBatch {
     uint32_t count = 0;
 };
 
-// Texels along each side of the directional light's shadow map.
+// Texels along each side of the directional light's shadow map, unless the quality tier sets
+// another size (RenderSystem::SetShadowMapSize).
 inline constexpr int ShadowMapSize = 2048;
 
 struct LightingState {
@@ -40,6 +41,7 @@ struct LightingState {
     bool shadows = false;
     float shadowStrength = 0.0f;
     glm::mat4 shadowViewProjection{1.0f};
+    int shadowMapSize = ShadowMapSize;
     glm::vec3 skyColor{0.6f}, groundColor{0.3f};
     bool fog = false;
     glm::vec3 fogColor{0.5f};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Object.h"
@@ -10,6 +11,8 @@
 #include "platform/render/Graphics.h"
 #include "platform/render/Light.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Shader.h"
 
 namespace Platform {
 
@@ -24,6 +27,37 @@ struct DrawingScope {
 
 glm::vec3 Rgb(const glm::vec4& c) {
     return glm::vec3(c);
+}
+
+// The six planes of a view-projection's clip volume, each (normal, distance) with the inside
+// positive, so a sphere is outside when it lies wholly behind any one of them.
+struct ClipPlanes {
+    glm::vec4 planes[6];
+    explicit ClipPlanes(const glm::mat4& m) {
+        const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]), row1(m[0][1], m[1][1], m[2][1], m[3][1]),
+            row2(m[0][2], m[1][2], m[2][2], m[3][2]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+        const glm::vec4 raw[6] = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+        for (int i = 0; i < 6; ++i) {
+            const float length = glm::length(glm::vec3(raw[i]));
+            planes[i] = length > 0.0f ? raw[i] / length : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+    bool Touches(const glm::vec3& centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// A draw item's bounding sphere in world space: its mesh's box around the model matrix.
+void WorldSphere(const DrawItem& item, glm::vec3& centre, float& radius) {
+    const Bounds& b = item.mesh->GetBounds();
+    const glm::mat4& m = item.instance.model;
+    centre = glm::vec3(m * glm::vec4(b.Center(), 1.0f));
+    const float scale = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
+                                            glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                                            glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+    radius = glm::length(b.max - b.min) * 0.5f * scale;
 }
 }  // namespace
 
@@ -87,7 +121,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     _collector.cameraPosition = pass.position;
     _collector.cameraRotation = ct.Rotation();
     for (Renderer* r : renderers) r->Collect(camera, _collector);
-    const std::vector<DrawItem>& items = _collector.items;
+    std::vector<DrawItem>& items = _collector.items;
 
     // Lighting.
     LightingState& l = pass.lighting;
@@ -114,7 +148,8 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             glm::vec3 up = std::abs(l.direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
             glm::mat4 rot = glm::lookAtLH(glm::vec3(0.0f), l.direction, up);
             glm::vec3 c = glm::vec3(rot * glm::vec4(centre, 1.0f));
-            float texel = 2.0f * radius / ShadowMapSize;
+            l.shadowMapSize = _shadowMapSize;
+            float texel = 2.0f * radius / static_cast<float>(_shadowMapSize);
             c.x = std::floor(c.x / texel) * texel;
             c.y = std::floor(c.y / texel) * texel;
             glm::mat4 ortho = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
@@ -123,12 +158,42 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         }
     }
 
+    // Culling and detail. The camera draws what its view touches and, for surfaces that fade
+    // into the fog, what comes nearer than the fog's end (beyond it they are the fog's colour,
+    // which is what the sky behind them is cleared to); the shadow map takes the casters inside
+    // its own box, seen or not, since one out of view can still shade what is in view. A sphere
+    // or capsule small on screen is drawn with one of its coarser detail levels.
+    const ClipPlanes view(pass.viewProjection);
+    std::optional<ClipPlanes> shadowBox;
+    if (l.shadows) shadowBox.emplace(l.shadowViewProjection);
+    // Pixels of on-screen radius per unit of world radius at unit distance.
+    const float pixelsPerUnit = pass.projection[1][1] * 0.5f * static_cast<float>(std::max(Screen::Height(), 1));
+    const glm::vec3 forward = ct.Forward();
+    _visible.assign(items.size(), 0);
+    _casts.assign(items.size(), 0);
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        DrawItem& it = items[i];
+        const Shader* s = it.material->GetShader().get();
+        if (!s) continue;
+        glm::vec3 centre;
+        float radius;
+        WorldSphere(it, centre, radius);
+        const float distance = glm::length(centre - pass.position);
+        const bool fogged = l.fog && s->Fogged() && distance - radius > l.fogEnd;
+        _visible[i] = !fogged && view.Touches(centre, radius);
+        _casts[i] = it.castShadows && shadowBox && s->Queue() != RenderQueue::Transparent &&
+                    shadowBox->Touches(centre, radius);
+        if (!_visible[i] && !_casts[i]) continue;
+        const float depth = std::max(glm::dot(centre - pass.position, forward), camera.nearClip);
+        it.mesh = &it.mesh->ForRadiusPixels(radius * pixelsPerUnit / depth);
+    }
+
     // Opaque: grouped by shader, material, mesh.
     _order.clear();
     std::vector<uint32_t> transparent;
     for (uint32_t i = 0; i < items.size(); ++i) {
+        if (!_visible[i]) continue;
         const Shader* s = items[i].material->GetShader().get();
-        if (!s) continue;
         (s->Queue() == RenderQueue::Transparent ? transparent : _order).push_back(i);
     }
     auto appendBatches = [&](const std::vector<uint32_t>& order, std::vector<DrawBatch>& out,
@@ -154,7 +219,6 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
 
     // Transparent: farthest first along the view axis; neighbours that share mesh and material
     // still merge.
-    glm::vec3 forward = ct.Forward();
     std::vector<float> depth(items.size(), 0.0f);
     for (uint32_t i : transparent)
         depth[i] = glm::dot(glm::vec3(items[i].instance.model[3]) - pass.position, forward);
@@ -164,8 +228,8 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
 
     if (l.shadows) {
         std::vector<uint32_t> casters;
-        for (uint32_t i : _order)
-            if (items[i].castShadows) casters.push_back(i);
+        for (uint32_t i = 0; i < items.size(); ++i)
+            if (_casts[i]) casters.push_back(i);
         std::stable_sort(casters.begin(), casters.end(),
                          [&](uint32_t a, uint32_t b) { return items[a].mesh < items[b].mesh; });
         appendBatches(casters, pass.shadowCasters, false);
@@ -182,7 +246,12 @@ void RenderSystem::Step(World& world) {
     std::vector<Camera*> cameras = world.FindAll<Camera>();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    std::vector<Renderer*> renderers = world.FindAll<Renderer>();
+    // Without a GPU nothing would see the cameras' images: building their passes (collecting,
+    // sorting and batching every renderer) was a seventh of a simulated frame. The image hooks
+    // and overlays still run, with an empty pass, since what they set and hand on is used.
+    const bool drawn = !_device->IsNull();
+    std::vector<Renderer*> renderers;
+    if (drawn) renderers = world.FindAll<Renderer>();
     const Light* light = world.FindFirst<Light>();
     const RenderSettings* settings = world.FindFirst<RenderSettings>();
     float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
@@ -196,7 +265,10 @@ void RenderSystem::Step(World& world) {
         std::vector<Component*> filters;
         for (const auto& c : camera->GetObject().Components())
             if (c->UsesHook(Hook::ImageRendered) && c->IsActiveAndEnabled()) filters.push_back(c.get());
-        BuildPass(*camera, renderers, light, settings, aspect, _pass);
+        if (drawn)
+            BuildPass(*camera, renderers, light, settings, aspect, _pass);
+        else
+            _pass = CameraPass{};
         if (filters.empty()) {
             _device->DrawCamera(_pass, _screen);
             continue;

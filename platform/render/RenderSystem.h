@@ -70,6 +70,10 @@ public:
         return nullptr;
     }
 
+    // Texels along each side of the sun's shadow map (the quality tier's choice).
+    void SetShadowMapSize(int texels) { _shadowMapSize = texels < 16 ? 16 : texels; }
+    int ShadowMapTexels() const { return _shadowMapSize; }
+
     void Step(World& world) override;
     // Statistics of the last frame drawn.
     const RenderStats& Stats() const { return _stats; }
@@ -89,9 +93,11 @@ private:
     DrawCollector _collector;
     CameraPass _pass;
     std::vector<uint32_t> _order;
+    std::vector<uint8_t> _visible, _casts;  // per collected item: seen by the camera, in the shadow box
     RenderTexture _screen;
     RenderTexture _buffers[2];
     RenderStats _stats;
+    int _shadowMapSize = ShadowMapSize;
 };
 
 }  // namespace Platform

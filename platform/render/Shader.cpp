@@ -95,6 +95,8 @@ std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string source,
                                            std::string& error) {
     auto shader = std::make_shared<Shader>();
     shader->_name = std::move(name);
+    // Its own text, before the includes (which define Fog without calling it).
+    shader->_fogged = source.find("Fog(") != std::string::npos;
     if (!ResolveIncludes(shader->_name, source, directory, 0, shader->_source, error)) return nullptr;
 
     std::istringstream in(shader->_source);

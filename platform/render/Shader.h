@@ -55,6 +55,10 @@ public:
     RenderQueue Queue() const { return _queue; }
     BlendMode Blend() const { return _blend; }
     bool ZWrite() const { return _zwrite; }
+    // Whether the shader's own code fades what it draws into the fog (calls Fog from
+    // common.glsl): beyond the fog's end such a surface is the fog's colour, so the renderer
+    // leaves out what lies wholly past it.
+    bool Fogged() const { return _fogged; }
     bool Cull() const { return _cull; }
     const std::vector<ShaderProperty>& Properties() const { return _properties; }
     const ShaderProperty* FindProperty(int id) const;
@@ -67,6 +71,7 @@ private:
     RenderQueue _queue = RenderQueue::Opaque;
     BlendMode _blend = BlendMode::Off;
     bool _zwrite = true;
+    bool _fogged = false;
     bool _cull = true;
     std::vector<ShaderProperty> _properties;
     GpuSlot _gpu;

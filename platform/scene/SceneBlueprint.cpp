@@ -89,6 +89,7 @@ private:
         ReadFields();
         SceneReadResult result;
         result.errors = std::move(_errors);
+        result.tooDeepThrough = std::move(_cutThrough);
         if (result.errors.empty()) result.blueprint = std::move(_blueprint);
         if (_options.progress) _options.progress(1.0f);
         return result;
@@ -104,11 +105,47 @@ private:
         return a.empty() ? b : a + "/" + b;
     }
 
+    // A path hundreds of names long keeps its first and last few names, so the message still
+    // says where the branch starts and where it was cut.
+    static std::string ShortPath(const std::string& path) {
+        constexpr size_t Shown = 4;
+        std::vector<std::string> names;
+        for (size_t start = 0;;) {
+            size_t slash = path.find('/', start);
+            names.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        if (names.size() <= 2 * Shown + 1) return path;
+        std::string out;
+        for (size_t i = 0; i < Shown; ++i) out += names[i] + "/";
+        out += "…(" + std::to_string(names.size() - 2 * Shown) + " more)…";
+        for (size_t i = names.size() - Shown; i < names.size(); ++i) out += "/" + names[i];
+        return out;
+    }
+
     // ---- objects ---------------------------------------------------------------------------
 
     void BuildAny(const nlohmann::json& desc, const std::string& file, int scope, int parent,
                   const std::string& parentPath, const std::string& parentRel,
                   const std::vector<Override>& overrides) {
+        // Objects inside objects (and prefabs inside prefabs) are built by recursion: past the
+        // limit the rest of the branch is refused rather than left to overflow the stack.
+        if (_depth >= kMaxObjectDepth) {
+            if (!_tooDeep) {
+                Error(file, ShortPath(parentPath), "", "children",
+                      "objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                          " levels (children or prefab instances inside each other); flatten the hierarchy");
+                _cutThrough = _stack;
+            }
+            _tooDeep = true;
+            return;
+        }
+        struct Deeper {
+            int& depth;
+            explicit Deeper(int& d) : depth(d) { ++depth; }
+            ~Deeper() { --depth; }
+        } deeper(_depth);
         if (!desc.is_object()) {
             Error(file, parentPath, "", "",
                   "an object description must be a JSON object, found " + std::string(Json::TypeName(desc)));
@@ -599,6 +636,9 @@ private:
     std::vector<PendingComponent> _pending;
     std::vector<std::string> _stack;
     std::map<std::string, std::unique_ptr<nlohmann::json>> _prefabs;
+    int _depth = 0;
+    bool _tooDeep = false;                 // reported once per read
+    std::vector<std::string> _cutThrough;  // the prefabs open where the branch was cut
     int _scope = 0;
     bool _linked = false;
 };

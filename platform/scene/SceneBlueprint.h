@@ -48,6 +48,10 @@
 
 namespace Platform {
 
+// How deep objects may nest in one read, counting the objects of prefab instances: a branch
+// deeper than this is a content error (file and object path) instead of a stack overflow.
+inline constexpr int kMaxObjectDepth = 256;
+
 struct BlueprintComponent {
     const ComponentType* type = nullptr;
     std::unique_ptr<Component> component;
@@ -100,6 +104,9 @@ struct SceneReadOptions {
 struct SceneReadResult {
     std::unique_ptr<SceneBlueprint> blueprint;  // only when there are no errors
     std::vector<ContentError> errors;
+    // When a branch went deeper than kMaxObjectDepth: the prefab files it ran through, outermost
+    // first (each of them is too deep too, which validation need not find again one by one).
+    std::vector<std::string> tooDeepThrough;
     bool Ok() const { return errors.empty(); }
 };
 

@@ -12,6 +12,10 @@
 namespace Platform {
 
 std::vector<ContentError> ValidateContent(const std::string& contentRoot) {
+    return ValidateContent(contentRoot, nullptr);
+}
+
+std::vector<ContentError> ValidateContent(const std::string& contentRoot, const SceneMeaningCheck& check) {
     namespace fs = std::filesystem;
     std::vector<ContentError> errors;
     if (!Files::DirectoryExists(contentRoot)) {
@@ -47,8 +51,16 @@ std::vector<ContentError> ValidateContent(const std::string& contentRoot) {
     // A broken prefab is reported once, by its own check, not again for each of its instances.
     std::set<std::string> brokenPrefabs;
     std::vector<ContentError> prefabErrors;
+    // Prefabs met inside a branch that went too deep are too deep themselves: one report for the
+    // whole chain, and no reading thousands of long chains one start after another.
+    std::set<std::string> inTooDeepChain;
     for (const auto& p : prefabs) {
+        if (inTooDeepChain.count(p)) continue;
         auto result = ReadPrefab(p, options);
+        for (const auto& through : result.tooDeepThrough) {
+            inTooDeepChain.insert(through);
+            brokenPrefabs.insert(through);
+        }
         for (auto& e : result.errors) {
             if (prefabs.count(e.file)) brokenPrefabs.insert(e.file);
             prefabErrors.push_back(std::move(e));
@@ -59,6 +71,7 @@ std::vector<ContentError> ValidateContent(const std::string& contentRoot) {
         auto result = ReadScene(s, options);
         for (auto& e : result.errors)
             if (!brokenPrefabs.count(e.file)) sceneErrors.push_back(std::move(e));
+        if (check && result.blueprint) check(*result.blueprint, sceneErrors);
     }
     for (const auto& f : files) {
         bool json = f.size() > 5 && f.compare(f.size() - 5, 5, ".json") == 0;

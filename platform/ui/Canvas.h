@@ -3,7 +3,11 @@
 //
 // Two render modes (scene field "renderMode"):
 //   "ScreenSpaceOverlay" (the default): the canvas covers the whole screen; its children are laid
-//     out over it, scaled from the reference resolution (1080 × 1920, portrait).
+//     out over it, scaled from the reference resolution (1080 × 1920, portrait). How far it
+//     scales is "screenMatchMode": "MatchWidthOrHeight" blends the width and height ratios by
+//     matchWidthOrHeight; "Shrink" takes the smaller of the two, so the reference rectangle always
+//     fits whole on the screen (tall phones and landscape alike) and anchored controls move out
+//     to the edges; "Expand" takes the larger, so the reference rectangle covers the screen.
 //   "WorldSpace": the canvas is a sign standing at its object's world position. Its rectangle is
 //     the reference resolution in canvas units, worldSize world units tall, centred on the point
 //     where the object's position projects through the main camera (the camera tagged
@@ -13,7 +17,9 @@
 //     the camera or nearer than its near plane, and its graphics never take pointer events. Its
 //     rectangles follow their anchors only: the layout does not write the children's Transforms
 //     (they stay with the canvas object in the world), so place things on it by their anchored
-//     positions, not through their Transforms.
+//     positions, not through their Transforms. With keepInsideScreen its rectangle is moved, as
+//     a whole, just far enough to lie inside the screen less screenMargin pixels each side (a sign
+//     near the edge of the view is still read whole).
 //
 // Canvases draw in ascending sort order; among world-space canvases of the same sort order the
 // farther ones draw first. Hiding the canvas object (its active flag) hides and disables
@@ -31,6 +37,7 @@ namespace Platform {
 class Camera;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay = 0, WorldSpace = 1 };
+enum class CanvasScaleMatch { MatchWidthOrHeight = 0, Shrink = 1, Expand = 2 };
 
 class Canvas : public Component {
 public:
@@ -40,6 +47,10 @@ public:
     // 0 scales by the width ratio, 1 by the height ratio, between them geometrically
     // (screen space only).
     float matchWidthOrHeight = 0.5f;
+    CanvasScaleMatch screenMatchMode = CanvasScaleMatch::MatchWidthOrHeight;
+    // World space only: keep the whole rectangle on the screen, this many pixels from its edges.
+    bool keepInsideScreen = false;
+    float screenMargin = 8.0f;
     // World units that the reference height spans (world space only).
     float worldSize = 1.0f;
 
@@ -66,12 +77,20 @@ public:
         v("sortOrder", sortOrder);
         v("referenceResolution", referenceResolution);
         v("matchWidthOrHeight", matchWidthOrHeight);
+        v("screenMatchMode", screenMatchMode);
         v("worldSize", worldSize);
+        v("keepInsideScreen", keepInsideScreen);
+        v("screenMargin", screenMargin);
     }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Canvas>(*this); }
 };
 
 const char* CanvasRenderModeName(CanvasRenderMode mode);
+const char* CanvasScaleMatchName(CanvasScaleMatch match);
+
+// The shift that moves `rect` inside `screen` less `margin` each side; a rectangle wider or taller
+// than that room is centred on it in that direction.
+glm::vec2 KeepInside(glm::vec2 rectMin, glm::vec2 rectMax, glm::vec2 screen, float margin);
 
 }  // namespace Platform
 
@@ -83,4 +102,12 @@ struct Platform::Json::JsonCodec<Platform::CanvasRenderMode> {
         out = CanvasRenderModeName(value);
     }
     static void Read(const nlohmann::json& in, CanvasRenderMode& value, ReadContext& context);
+};
+
+template <>
+struct Platform::Json::JsonCodec<Platform::CanvasScaleMatch> {
+    static void Write(nlohmann::ordered_json& out, CanvasScaleMatch value) {
+        out = CanvasScaleMatchName(value);
+    }
+    static void Read(const nlohmann::json& in, CanvasScaleMatch& value, ReadContext& context);
 };

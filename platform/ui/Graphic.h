@@ -14,6 +14,8 @@ class Font;
 
 struct UiBuilder {
     UiDrawList& list;
+    // Multiplies every colour added (a pressed button's look).
+    glm::vec4 tint{1.0f};
     // Adds a quad; corners in pixels, `local` the corners relative to the rounded rectangle's
     // centre, `half` its half size, `radius` in pixels; kind 0 a filled shape, 1 a glyph.
     void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,

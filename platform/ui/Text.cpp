@@ -16,6 +16,7 @@ const Font* Text::UsesFont() const {
 void Text::Layout(const Font& f, glm::vec2 size, float pixelScale) {
     _placed.clear();
     _width = 0;
+    _height = 0;
     std::vector<RichChar> chars = ParseRichText(text, color, richText);
     float k = fontSize * pixelScale / Font::BakeSize;
     float lineHeight = f.LineHeight() * k * lineSpacing;
@@ -52,6 +53,7 @@ void Text::Layout(const Font& f, glm::vec2 size, float pixelScale) {
 
     int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
     float total = lineHeight * static_cast<float>(lines.size());
+    _height = total;
     float top = row == 0 ? size.y : row == 1 ? (size.y + total) * 0.5f : total;
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
@@ -91,6 +93,21 @@ void Text::Build(const RectTransform& rect, UiBuilder& out) {
         _laidAlign = alignment;
         _laidRich = richText;
         _laidWrap = wrap;
+    }
+    auto copies = [&](glm::vec2 offset, const glm::vec4& tint) {
+        for (const Placed& p : _placed) {
+            glm::vec4 c(glm::vec3(tint), tint.w * p.color.w);
+            out.Quad(r.min + offset + p.min, r.min + offset + p.max, p.uvMin, p.uvMax, c, {0, 0}, {0, 0}, {0, 0},
+                     0.0f, 1.0f);
+        }
+    };
+    if (shadowColor.w > 0.0f && shadowOffset != glm::vec2(0.0f)) copies(shadowOffset * scale, shadowColor);
+    if (outlineColor.w > 0.0f && outlineWidth > 0.0f) {
+        // Eight copies around the glyph: a ring thick enough to read as a stroke at label sizes.
+        const float w = outlineWidth * scale, d = w * 0.70710678f;
+        for (glm::vec2 o : {glm::vec2(w, 0), glm::vec2(-w, 0), glm::vec2(0, w), glm::vec2(0, -w), glm::vec2(d, d),
+                            glm::vec2(-d, d), glm::vec2(d, -d), glm::vec2(-d, -d)})
+            copies(o, outlineColor);
     }
     for (const Placed& p : _placed)
         out.Quad(r.min + p.min, r.min + p.max, p.uvMin, p.uvMax, p.color, {0, 0}, {0, 0}, {0, 0}, 0.0f, 1.0f);

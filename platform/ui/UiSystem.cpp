@@ -138,6 +138,9 @@ void UiSystem::Layout(World& world) {
             if (!at) continue;  // behind the camera: nothing to lay out or draw
             glm::vec2 size = c->referenceResolution;
             float s = at->pixelsPerUnit;
+            if (c->keepInsideScreen)
+                at->center += KeepInside(at->center - size * 0.5f * s, at->center + size * 0.5f * s, screen,
+                                         c->screenMargin);
             RectTransform::Mapping map{at->center, size * 0.5f, {s, s}};
             roots.push_back({c, map, size, {map.Map({0, 0}), map.Map(size)}, at->depth});
         } else {
@@ -175,7 +178,7 @@ void UiSystem::Layout(World& world) {
             rt->_screen = root.rect;
             rt->_laidOut = true;
             rt->_writtenLocal = rt->GetTransform().LocalPosition();
-            for (Graphic* g : canvas.GetObject().GetComponents<Graphic>()) _drawn.push_back({g, rt, !world});
+            for (Graphic* g : canvas.GetObject().GetComponents<Graphic>()) AddDrawn(*g, *rt, !world);
         }
         for (Transform* child : canvas.GetTransform().Children())
             LayoutNode(child->GetObject(), root.map, {0, 0}, root.size, canvas);
@@ -219,13 +222,31 @@ void UiSystem::LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2
         }
         rt->_writtenLocal = t.LocalPosition();
         rt->_laidOut = true;
-        for (Graphic* g : o.GetComponents<Graphic>()) _drawn.push_back({g, rt, screenSpace});
+        for (Graphic* g : o.GetComponents<Graphic>()) AddDrawn(*g, *rt, screenSpace);
     }
     for (Transform* child : o.GetTransform().Children())
         LayoutNode(child->GetObject(), map, rmin, rmax, canvas);
 }
 
+void UiSystem::AddDrawn(Graphic& g, RectTransform& rt, bool pointer) {
+    Drawn d{&g, &rt, pointer, {}};
+    if (pointer)
+        for (Transform* t = &g.GetTransform(); t; t = t->Parent()) {
+            if (Button* b = t->GetObject().GetComponent<Button>()) {
+                d.button.Reset(b);
+                break;
+            }
+            if (t->GetObject().GetComponent<Canvas>()) break;
+        }
+    _drawn.push_back(std::move(d));
+}
+
 // ---- Pointer events ---------------------------------------------------------------------------
+
+void UiSystem::ShowPressed(Object* receiver, bool pressed) {
+    if (!receiver) return;
+    for (Button* b : receiver->GetComponents<Button>()) b->SetPressed(pressed);
+}
 
 Object* UiSystem::HitTest(glm::vec2 p) const {
     for (auto it = _drawn.rbegin(); it != _drawn.rend(); ++it) {
@@ -287,6 +308,8 @@ void UiSystem::ProcessPointer(World&, bool down, bool held, bool up, glm::vec2 p
             Deliver(pressed, EventTriggerType::Drag, data);
         }
     }
+    // The pressed look shows while the press stays over what it pressed.
+    if (Object* pressed = _pressed.TryGet()) ShowPressed(pressed, held && !up && hovered == pressed);
     if (up) {
         if (Object* pressed = _pressed.TryGet()) {
             Deliver(pressed, EventTriggerType::PointerUp, data);
@@ -320,14 +343,15 @@ void UiBuilder::Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uv
                      glm::vec2 localMin, glm::vec2 localMax, glm::vec2 half, float radius, float kind) {
     auto base = static_cast<uint32_t>(list.vertices.size());
     glm::vec2 params(radius, kind);
+    const glm::vec4 c = color * tint;
     list.vertices.push_back(
-        {{min.x, min.y}, {uvMin.x, uvMin.y}, color, {localMin.x, localMin.y, half.x, half.y}, params});
+        {{min.x, min.y}, {uvMin.x, uvMin.y}, c, {localMin.x, localMin.y, half.x, half.y}, params});
     list.vertices.push_back(
-        {{max.x, min.y}, {uvMax.x, uvMin.y}, color, {localMax.x, localMin.y, half.x, half.y}, params});
+        {{max.x, min.y}, {uvMax.x, uvMin.y}, c, {localMax.x, localMin.y, half.x, half.y}, params});
     list.vertices.push_back(
-        {{max.x, max.y}, {uvMax.x, uvMax.y}, color, {localMax.x, localMax.y, half.x, half.y}, params});
+        {{max.x, max.y}, {uvMax.x, uvMax.y}, c, {localMax.x, localMax.y, half.x, half.y}, params});
     list.vertices.push_back(
-        {{min.x, max.y}, {uvMin.x, uvMax.y}, color, {localMin.x, localMax.y, half.x, half.y}, params});
+        {{min.x, max.y}, {uvMin.x, uvMax.y}, c, {localMin.x, localMax.y, half.x, half.y}, params});
     list.indices.insert(list.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
@@ -349,6 +373,8 @@ void UiSystem::DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) {
             if (_list.font && _list.font != atlas && !_list.indices.empty()) flush();
             _list.font = atlas;
         }
+        const Button* button = d.button.TryGet();
+        builder.tint = button && button->Pressed() ? button->pressedTint : glm::vec4(1.0f);
         d.graphic->Build(*d.rect, builder);
     }
     if (!_list.indices.empty()) flush();

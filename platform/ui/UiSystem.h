@@ -21,6 +21,7 @@
 
 namespace Platform {
 
+class Button;
 class Canvas;
 class Graphic;
 class RectTransform;
@@ -54,10 +55,13 @@ private:
         Graphic* graphic;
         RectTransform* rect;
         bool pointer;  // takes pointer events (screen-space canvases only)
+        Ref<Button> button;  // the nearest button at or above it: its pressed look
     };
     void LayoutNode(Object& o, RectTransform::Mapping parentMap, glm::vec2 pmin, glm::vec2 pmax,
                     Canvas& canvas);
     void Deliver(Object* receiver, EventTriggerType type, PointerEventData& data);
+    void AddDrawn(Graphic& g, RectTransform& rt, bool pointer);
+    void ShowPressed(Object* receiver, bool pressed);
 
     World* _world = nullptr;
     bool _registered = false;

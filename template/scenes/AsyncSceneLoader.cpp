@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
+#include "template/scenes/SceneHandler.h"
 #include "template/scenes/SceneHelper.h"
 #include "template/scenes/SceneLoaderExtensions.h"
 
@@ -38,6 +39,7 @@ void AsyncSceneLoader::LoadLevel(int32_t level, std::shared_ptr<SceneActivator> 
 Platform::Routine AsyncSceneLoader::LevelLoad(int32_t level, std::shared_ptr<SceneActivator> activator,
                                               bool withLoadingScreen, Platform::Progress<int32_t>* progress) {
     std::string stage = "no scene";
+    std::string failure;
     try {
         if (withLoadingScreen) {
             std::shared_ptr<SceneDataBase> loadingScene = SceneHelper::GetLoadingScreen();
@@ -68,10 +70,12 @@ Platform::Routine AsyncSceneLoader::LevelLoad(int32_t level, std::shared_ptr<Sce
         levelLoader->Activate();
         if (LevelLoadedAndActivated.HasSubscribers()) LevelLoadedAndActivated.Raise(sceneData);
     } catch (const std::exception& e) {
-        Platform::Log::Error("Level " + std::to_string(level) + " did not load (" + stage + "): " + e.what(),
-                             &GetObject());
+        failure = "Level " + std::to_string(level) + " did not load (" + stage + "): " + e.what();
+        Platform::Log::Error(failure, &GetObject());
     }
     _levelLoadRoutine = false;
+    if (!failure.empty() && SceneHandler::LevelLoadFailed.HasSubscribers())
+        SceneHandler::LevelLoadFailed.Raise(level, failure);
 }
 
 }  // namespace Tarnwell::Template

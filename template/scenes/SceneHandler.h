@@ -6,6 +6,7 @@
 // survives every scene load, and a new one is made only if it was destroyed.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/core/Event.h"
 #include "platform/core/Progress.h"
@@ -24,6 +25,11 @@ public:
     // activation has just been requested, before the new scene's components come alive.
     // Defined inline so that the template's core can subscribe without linking the loaders.
     static inline Platform::Event<void(std::shared_ptr<SceneData>)> LevelLoadedAndActivated;
+
+    // Raised with the level number and the error line when a level load failed at any step
+    // (nothing was activated). Whoever runs the game decides what the player sees then: a run
+    // must never wait on a load that will not come.
+    static inline Platform::Event<void(int32_t, std::string)> LevelLoadFailed;
 
     // Whole percentages (0 to 100) of the running level load, delivered on the main thread.
     // Made on first use for the current world and kept for the process.

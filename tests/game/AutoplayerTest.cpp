@@ -92,6 +92,7 @@ struct Outcome {
     bool enemyHit = false, bagBurst = false, glassBroken = false;
     int finalEnemiesHit = 0;
     int bumps = 0;  // times the body ran into something
+    bool stretchedInFinal = false;  // a press was taken past the finish line
     Autoplayer::Stats stats;
 };
 
@@ -121,6 +122,8 @@ Outcome Play(const LevelOptions& options, Autoplayer::Tuning tuning = {}, int fr
         world.Tick(dt);
         if (r.player.player->bumped && !bumped) ++out.bumps;
         bumped = r.player.player->bumped;
+        if (r.level->levelState == LevelManager::LevelState::Hitting && r.player.player->stretch)
+            out.stretchedInFinal = true;
         if (bag && bag->hit) out.bagBurst = true;
         if (glass && glass->coinEnabled) out.glassBroken = true;
         if (!out.won && r.winCanvas->ActiveInHierarchy()) {
@@ -218,10 +221,52 @@ TEST(AutoplayerLongTrack, PunchesEverythingOnAFiveHundredUnitTrack) {
     EXPECT_EQ(out.bumps, 0);
 }
 
+// Past the finish line the game throws the last punch by itself at the last-stretch mark, and from
+// there it reaches only 0.02 of the arm path (3 units here). A stretch held from the finish line
+// and lifted just short of the mark reaches 150 x 0.1 / 200 of it past the mark (11 units).
+TEST(AutoplayerFinal, AWellTimedFinalStretchFellsTheWholeRowAHastyOneAndNoPressOnlyTheNearest) {
+    LevelOptions o;
+    o.trackLength = 150.0f;
+    o.finishPercent = 0.8;
+    o.lastStretchPercent = 0.9;
+    o.finalEnemyPercents = {0.91, 0.935, 0.95, 0.965};
+    // A lift 1.5 s early (5 units at the stretch's walking speed) takes 0.035 off the span and
+    // the walk: the punch reaches 0.914, the first enemy and not the second.
+    struct Case {
+        const char* name;
+        Autoplayer::FinalPolicy policy;
+        float lead;
+        int felled;
+        bool pressed;
+    } cases[] = {{"well timed", Autoplayer::FinalPolicy::Best, 0.0f, 4, true},
+                 {"hasty", Autoplayer::FinalPolicy::Best, 1.5f, 1, true},
+                 {"no press", Autoplayer::FinalPolicy::None, 0.0f, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Autoplayer::Tuning tuning;
+        tuning.finalPolicy = c.policy;
+        tuning.finalLiftLead = c.lead;
+        Outcome out = Play(o, tuning);
+        ASSERT_TRUE(out.won);
+        EXPECT_EQ(out.bumps, 0);
+        EXPECT_EQ(out.stretchedInFinal, c.pressed);
+        EXPECT_EQ(out.finalEnemiesHit, c.felled);
+        EXPECT_EQ(out.multiply, 1 + c.felled);
+    }
+}
+
+TEST(AutoplayerFinal, PolicyNamesAreTheCommandLinesOwn) {
+    EXPECT_EQ(Autoplayer::FinalPolicyNamed("best"), Autoplayer::FinalPolicy::Best);
+    EXPECT_EQ(Autoplayer::FinalPolicyNamed("none"), Autoplayer::FinalPolicy::None);
+    EXPECT_EQ(Autoplayer::FinalPolicyNamed("None"), std::nullopt);
+    EXPECT_EQ(Autoplayer::FinalPolicyNamed(""), std::nullopt);
+}
+
 TEST(AutoplayerStuck, SaysOnceWhereALevelOverstaysItsBoundAndWhatItWasDoing) {
     // A bound far shorter than the level: the warning comes while it is still being played.
     Autoplayer::Tuning tuning;
     tuning.stuckAfter = 3.0f;
+    tuning.stuckPace = 0.0f;  // nothing added for the track's length
     std::vector<std::string> warnings;
     std::string stuck;
     Outcome out = Play(Long(300.0f), tuning, 60 * 6, &warnings, &stuck);
@@ -232,6 +277,19 @@ TEST(AutoplayerStuck, SaysOnceWhereALevelOverstaysItsBoundAndWhatItWasDoing) {
     EXPECT_NE(stuck.find("phase playing"), std::string::npos) << stuck;
     EXPECT_NE(stuck.find("of 300.0 track units"), std::string::npos) << stuck;
     EXPECT_NE(stuck.find("doing: "), std::string::npos) << stuck;
+}
+
+// The bound grows with the track: the same short bound on the same level, with the track's
+// length allowed at the default pace, stays quiet through the frames that made it speak above.
+TEST(AutoplayerStuck, ALongerTrackGetsItsLengthOnTopOfTheBound) {
+    Autoplayer::Tuning tuning;
+    tuning.stuckAfter = 3.0f;
+    std::vector<std::string> warnings;
+    std::string stuck;
+    Outcome out = Play(Long(300.0f), tuning, 60 * 6, &warnings, &stuck);
+    EXPECT_FALSE(out.won);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(stuck.empty()) << stuck;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Broken or missing content must stop the game at start-up with a message that names the file,
 // never crash it. Each case runs the real binary in a folder of its own holding a copy of the
-// shipped content with one fault in it: the game takes the "content" folder of its working
-// directory before the one beside the executable.
+// shipped content with one fault in it, given to the game with --content-dir (the shipped
+// content otherwise).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,7 +23,8 @@ struct GameRun {
 };
 
 GameRun Punchrun(const TestSupport::TempDir& dir, const std::string& args) {
-    std::string cmd = "cd '" + dir.Path().string() + "' && '" + PUNCHRUN_BINARY + "' " + args + " 2>&1";
+    const std::string content = fs::exists(dir.Path() / "content") ? "--content-dir content " : "";
+    std::string cmd = "cd '" + dir.Path().string() + "' && '" + PUNCHRUN_BINARY + "' " + content + args + " 2>&1";
     GameRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

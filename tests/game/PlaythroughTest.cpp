@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/Autoplayer.h"
@@ -84,6 +87,17 @@ struct LevelRecord {
     int finals = 0;
     int finalsStanding = 0;
 };
+
+// The game binary with `args`, its stdout and stderr together into `out`; its exit code.
+int RunBinary(const std::string& args, std::string& out) {
+    FILE* p = popen((std::string("'") + PUNCHRUN_BINARY + "' " + args + " 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Whether a start control (a button that calls StartTheGame) is still up.
 bool StartControlShown(const Platform::World& world) {
@@ -218,15 +232,7 @@ TEST(Playthrough, TheBinaryPlaysThirteenLevelsAndSavesTheFourteenth) {
     if (catalogue.size() < 13) GTEST_SKIP() << "the catalogue's thirteen levels are not all in content/ yet";
     TestSupport::TempDir dir;
     const std::string data = dir.Path().string();
-    auto run = [](const std::string& args, std::string& out) {
-        FILE* p = popen((std::string("'") + PUNCHRUN_BINARY + "' " + args + " 2>&1").c_str(), "r");
-        if (!p) return -1;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    auto run = RunBinary;
     // The run gives up by itself on a level it cannot win (and says which, and what the player
     // was doing), counting from the first level's start; the frame bound stops a run that never
     // gets there, or that the player's own watch would not stop.
@@ -254,6 +260,115 @@ TEST(Playthrough, TheBinaryPlaysThirteenLevelsAndSavesTheFourteenth) {
          at = analytics.find("GameFinished", at + 1))
         ++finished;
     EXPECT_EQ(finished, 13) << analytics;
+}
+
+// What the built-in player's line says of a level it won.
+struct WinLine {
+    std::string scene;
+    double seconds = -1.0;
+    int punches = -1, multiplier = -1, coins = -1;
+};
+
+std::optional<WinLine> ReadWinLine(const std::string& out) {
+    const size_t at = out.find("autoplay: level '");
+    if (at == std::string::npos) return std::nullopt;
+    const size_t nameAt = at + 17, nameEnd = out.find('\'', nameAt);
+    if (nameEnd == std::string::npos) return std::nullopt;
+    WinLine w;
+    w.scene = out.substr(nameAt, nameEnd - nameAt);
+    if (std::sscanf(out.c_str() + nameEnd, "' won after %lf s simulated, %d punches, multiplier %d, %d coins",
+                    &w.seconds, &w.punches, &w.multiplier, &w.coins) != 4)
+        return std::nullopt;
+    return w;
+}
+
+TEST(Playthrough, TheWinLineSaysTheLevelTheWalkTheMultiplierAndTheCoins) {
+    struct Case {
+        const char* text;
+        bool reads;
+        int multiplier, coins;
+    } cases[] = {
+        {"punchrun: autoplay: level 'Level01' won after 20.5 s simulated, 2 punches, multiplier 5, 54 coins\n",
+         true, 5, 54},
+        {"autoplay: level 'Level12' won after 31.6 s simulated, 7 punches, multiplier 10, 370 coins", true, 10, 370},
+        // The line as it was before it said what the final punch made of the walk.
+        {"autoplay: level 'Level01' won after 20.5 s simulated, 2 punches\n", false, 0, 0},
+        {"autoplay: level 'Level01", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<WinLine> w = ReadWinLine(c.text);
+        ASSERT_EQ(w.has_value(), c.reads);
+        if (!w) continue;
+        EXPECT_EQ(w->multiplier, c.multiplier);
+        EXPECT_EQ(w->coins, c.coins);
+        EXPECT_GT(w->seconds, 0.0);
+    }
+}
+
+// Every regular level played by the binary twice from the same start: once with the best final
+// play, a stretch held from the finish line and lifted just short of the last-stretch mark, and
+// once never pressing past the finish line. The final row stands so that only the held stretch
+// fells all of it: the best play ends with a higher multiplier and more coins, on every level.
+// The walk itself (the same in both up to the finish line) takes 25 to 45 simulated seconds.
+TEST(Playthrough, EveryLevelRewardsAWellTimedFinalStretch) {
+    const std::vector<std::string> catalogue = PlayableCatalogue();
+    if (catalogue.size() < 2) GTEST_SKIP() << "the catalogue's levels are not all in content/ yet";
+    const nlohmann::json scenes =
+        ReadJson(TestSupport::SourceRoot() + "/content/Resources/SceneData.json").value("Scenes", nlohmann::json::array());
+    struct Run {
+        std::string scene, policy;
+        int levelNumber = 0;
+        int code = -1;
+        std::string out;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        if (i < scenes.size() && scenes[i].value("SceneType", 0) != 0) continue;
+        for (const char* policy : {"best", "none"}) runs.push_back({catalogue[i], policy, static_cast<int>(i) + 1});
+    }
+    ASSERT_FALSE(runs.empty());
+
+    // Each run is a process of its own with its own data directory, a few at a time.
+    TestSupport::TempDir dir;
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < runs.size(); i = next++) {
+            Run& r = runs[i];
+            const std::string data = (dir.Path() / (r.scene + "-" + r.policy)).string();
+            const int frameBound = static_cast<int>((LoadBound + LevelBound) / FixedDt);
+            r.code = RunBinary("--no-render --fixed-dt 0.0166667 --level " + std::to_string(r.levelNumber) +
+                                   " --levels 1 --autoplay-final " + r.policy + " --frames " +
+                                   std::to_string(frameBound) + " --data-dir '" + data + "'",
+                               r.out);
+        }
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers; ++i) threads.emplace_back(worker);
+    for (std::thread& t : threads) t.join();
+
+    for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+        const Run& best = runs[i];
+        const Run& none = runs[i + 1];
+        SCOPED_TRACE(best.scene);
+        const std::optional<WinLine> b = ReadWinLine(best.out), n = ReadWinLine(none.out);
+        ASSERT_EQ(best.code, 0) << best.out.substr(best.out.size() > 2000 ? best.out.size() - 2000 : 0);
+        ASSERT_EQ(none.code, 0) << none.out.substr(none.out.size() > 2000 ? none.out.size() - 2000 : 0);
+        ASSERT_TRUE(b && n) << "no win line:\n" << best.out << none.out;
+        EXPECT_EQ(b->scene, best.scene);
+        EXPECT_EQ(n->scene, none.scene);
+        EXPECT_GT(b->multiplier, n->multiplier);
+        EXPECT_GT(b->coins, n->coins);
+        EXPECT_GE(n->multiplier, 1);
+        EXPECT_GE(b->seconds, 25.0);
+        EXPECT_LE(b->seconds, 45.0);
+        // Up to the finish line the two play alike.
+        EXPECT_EQ(b->punches, n->punches);
+        std::printf("[ level    ] %-10s walk %5.1f s; best: multiplier %2d, %4d coins; no final press: "
+                    "multiplier %2d, %4d coins\n",
+                    best.scene.c_str(), b->seconds, b->multiplier, b->coins, n->multiplier, n->coins);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 #include "tests/reliability/SaveFaults.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -46,6 +54,40 @@ std::string SavedText(int level) {
     Tarnwell::Template::Player player;
     player.gameData.level = level;
     return Platform::Json::ToText(player, true);
+}
+
+Immutable::Immutable(const std::string& path) : _fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (_fd < 0 || ioctl(_fd, FS_IOC_GETFLAGS, &_flags) != 0) return;
+    int flags = _flags | FS_IMMUTABLE_FL;
+    _set = ioctl(_fd, FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+Immutable::~Immutable() {
+    if (_set) ioctl(_fd, FS_IOC_SETFLAGS, &_flags);
+    if (_fd >= 0) close(_fd);
+}
+
+GameRun RunGame(const std::string& workDir, const std::string& args) {
+    // The game finds its content from its own place, not the working directory: a folder that
+    // brings a content copy of its own names it.
+    const std::string content =
+        std::filesystem::is_directory(std::filesystem::path(workDir) / "content") ? "--content-dir content " : "";
+    const std::string cmd = "cd '" + workDir + "' && '" + PUNCHRUN_BINARY + "' " + content + args + " 2>&1";
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.exited = WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+void ExpectNoCrashReport(const GameRun& run) {
+    for (const char* crash : {"AddressSanitizer", "runtime error", "terminate called", "LeakSanitizer"})
+        EXPECT_EQ(run.out.find(crash), std::string::npos) << run.out;
 }
 
 }  // namespace Reliability

@@ -28,4 +28,31 @@ protected:
 // "Player.json" exactly as the game writes it for a player at `level` with the shipped settings.
 std::string SavedText(int level);
 
+// Marks a file or directory immutable (FS_IMMUTABLE_FL) for the object's life: nobody, root
+// included, may change, rename or remove it, or create anything in it. Set() is false where the
+// file system or the process may not do that; tests then skip.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path);
+    ~Immutable();
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool Set() const { return _set; }
+
+private:
+    int _fd;
+    int _flags = 0;
+    bool _set = false;
+};
+
+// The real game binary, run in `workDir` (whose "content" folder it takes, when there is one).
+struct GameRun {
+    bool exited = false;  // ended by exit(), not by a signal
+    int code = -1;
+    std::string out;  // stdout and stderr together
+};
+GameRun RunGame(const std::string& workDir, const std::string& args);
+// No sanitizer report, no std::terminate in the output.
+void ExpectNoCrashReport(const GameRun& run);
+
 }  // namespace Reliability

@@ -58,32 +58,11 @@ TEST_F(SaveWriteFailure, AFailingStepKeepsTheOldSaveAndLogsWhy) {
 
 // Makes a directory immutable for its lifetime (no file may be created, renamed or removed in
 // it, even by root). Needs CAP_LINUX_IMMUTABLE and a file system with the attribute.
-class ImmutableDirectory {
-public:
-    explicit ImmutableDirectory(const std::string& path) : _fd(open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
-        if (_fd < 0 || ioctl(_fd, FS_IOC_GETFLAGS, &_flags) != 0) return;
-        int flags = _flags | FS_IMMUTABLE_FL;
-        _set = ioctl(_fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~ImmutableDirectory() {
-        if (_set) ioctl(_fd, FS_IOC_SETFLAGS, &_flags);
-        if (_fd >= 0) close(_fd);
-    }
-    ImmutableDirectory(const ImmutableDirectory&) = delete;
-    ImmutableDirectory& operator=(const ImmutableDirectory&) = delete;
-    bool Set() const { return _set; }
-
-private:
-    int _fd;
-    int _flags = 0;
-    bool _set = false;
-};
-
 TEST_F(SaveWriteFailure, AReadOnlyDirectoryKeepsTheOldSaveAndLogsWhy) {
     SaveLevel(4);
     Platform::LogCapture log;
     {
-        ImmutableDirectory readOnly(_dir.Path().string());
+        Immutable readOnly(_dir.Path().string());
         if (!readOnly.Set()) GTEST_SKIP() << "cannot make a directory immutable here (no CAP_LINUX_IMMUTABLE?)";
         DataHelper::SetLevelNo(9);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/audio/Audio.h"
@@ -12,6 +13,8 @@
 #include "platform/io/DataDirectory.h"
 #include "platform/io/KeyValueStore.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "screens/ScreenComponents.h"
 #include "screens/SoundToggle.h"
@@ -97,6 +100,46 @@ TEST_F(StartScreenToggles, ASwitchShowsTheStoredChoiceFromTheStart) {
     // Content names both by their registered types.
     EXPECT_NE(Platform::ComponentRegistry::Find("SoundToggle"), nullptr);
     EXPECT_NE(Platform::ComponentRegistry::Find("VibrationToggle"), nullptr);
+}
+
+// OFF looks unlike ON beyond its words: the plate, the label's colour and the knob's end all change,
+// and go back when it is switched on again, for both switches.
+TEST_F(StartScreenToggles, OffIsDrawnDifferentlyFromOn) {
+    struct Parts {
+        OnOffSwitch* toggle;
+        Platform::Text* label;
+        Platform::Image* plate;
+        Platform::RectTransform* knob;
+    };
+    auto make = [&](auto* tag, const char* name) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        Platform::Object& ui = world.CreateObject(name);
+        auto& plate = ui.AddComponent<Platform::Image>();
+        auto& label = world.CreateObject("Label", &ui.GetTransform()).AddComponent<Platform::Text>();
+        auto& knob = world.CreateObject("Knob", &ui.GetTransform()).AddComponent<Platform::RectTransform>();
+        auto& toggle = ui.AddComponent<T>();
+        toggle.label.Reset(&label);
+        toggle.background.Reset(&plate);
+        toggle.knob.Reset(&knob);
+        toggle.Created();
+        return Parts{&toggle, &label, &plate, &knob};
+    };
+    for (Parts p : {make(static_cast<SoundToggle*>(nullptr), "Sound"),
+                    make(static_cast<VibrationToggle*>(nullptr), "Vibration")}) {
+        SCOPED_TRACE(p.toggle->TypeName());
+        EXPECT_EQ(p.plate->color, p.toggle->onColor);
+        EXPECT_EQ(p.label->color, p.toggle->onTextColor);
+        EXPECT_EQ(p.knob->anchorMin.x, 1.0f);
+        ASSERT_TRUE(Platform::MethodRegistry::Invoke(*p.toggle, "Toggle"));
+        EXPECT_EQ(p.plate->color, p.toggle->offColor);
+        EXPECT_NE(p.toggle->offColor, p.toggle->onColor);
+        EXPECT_EQ(p.label->color, p.toggle->offTextColor);
+        EXPECT_EQ(p.knob->anchorMin.x, 0.0f);
+        EXPECT_EQ(p.knob->anchorMax.x, 0.0f);
+        ASSERT_TRUE(Platform::MethodRegistry::Invoke(*p.toggle, "Toggle"));
+        EXPECT_EQ(p.plate->color, p.toggle->onColor);
+        EXPECT_EQ(p.knob->anchorMax.x, 1.0f);
+    }
 }
 
 }  // namespace

@@ -38,6 +38,27 @@ TEST(CommandLine, ReadsEveryKindOfFlag) {
     EXPECT_EQ(o.frameStats, "f.tsv");
 }
 
+// The built-in player's final policy: named on its own it also turns the player on.
+TEST(CommandLine, AutoplayFinalNamesAPolicyAndImpliesAutoplay) {
+    struct Case {
+        std::vector<const char*> args;
+        bool autoplay;
+        const char* policy;
+    } cases[] = {
+        {{}, false, "best"},
+        {{"--autoplay"}, true, "best"},
+        {{"--autoplay-final", "none"}, true, "none"},
+        {{"--autoplay", "--autoplay-final", "best"}, true, "best"},
+    };
+    for (auto& c : cases) {
+        AppOptions o;
+        auto r = Parse(c.args, o);
+        ASSERT_FALSE(r.exit) << r.message;
+        EXPECT_EQ(o.autoplay, c.autoplay) << c.policy;
+        EXPECT_EQ(o.autoplayFinal, c.policy);
+    }
+}
+
 TEST(CommandLine, BadFlagsAndValuesExitTwoNamingThem) {
     struct Case {
         std::vector<const char*> args;
@@ -51,6 +72,7 @@ TEST(CommandLine, BadFlagsAndValuesExitTwoNamingThem) {
         {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
         {{"--no-render", "--frames", "2", "--screenshot", "a.png"}, "--no-render"},
         {{"--replay", "/nonexistent/file.json"}, "--replay"},
+        {{"--autoplay-final", "sometimes"}, "--autoplay-final"},
     };
     for (auto& c : cases) {
         AppOptions o;
@@ -68,7 +90,8 @@ TEST(CommandLine, HelpListsEveryFlag) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* flag : {"--data-dir", "--headless", "--no-render", "--gles", "--fixed-dt", "--frames", "--levels",
                              "--autoplay", "--screenshot", "--record", "--replay", "--validate-content",
-                             "--export-analytics", "--log-file", "--frame-stats", "--width", "--height"})
+                             "--export-analytics", "--log-file", "--frame-stats", "--width", "--height",
+                             "--autoplay-final"})
         EXPECT_NE(r.message.find(flag), std::string::npos) << flag;
 }
 
@@ -105,10 +128,14 @@ TEST(FrameStats, OneLinePerFrameWithTheSceneAndMemoryWhereTheSceneChanges) {
 
     auto rows = ReadTable(o.frameStats);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"# frame", "scene", "cpu_ms", "wall_ms", "end_s", "rss_kb"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"# frame", "scene", "cpu_ms", "wall_ms", "end_s", "rss_kb",
+                                                 "draw_calls", "triangles"}));
     double lastEnd = 0.0;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 6u) << "line " << i;
+        ASSERT_EQ(rows[i].size(), 8u) << "line " << i;
+        // Nothing is drawn without a GPU.
+        EXPECT_EQ(rows[i][6], "0") << "line " << i;
+        EXPECT_EQ(rows[i][7], "0") << "line " << i;
         EXPECT_EQ(rows[i][0], std::to_string(i));
         EXPECT_GE(std::stod(rows[i][2]), 0.0);
         EXPECT_GE(std::stod(rows[i][3]), 0.0);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "platform/core/Guid.h"
 #include "platform/core/MathUtil.h"
+#include "platform/core/Object.h"
 #include "platform/core/Progress.h"
 #include "platform/core/Stopwatch.h"
 #include "platform/core/Random.h"
@@ -122,4 +125,48 @@ TEST(Stopwatch, AccumulatesOnlyWhileRunning) {
     EXPECT_GE(w.Elapsed(), first);
     w.Reset();
     EXPECT_EQ(w.Elapsed().count(), 0);
+}
+
+// Lookups by tag go through the world's index: it must follow every way an object gains, loses
+// or changes its tag, and keep creation order whatever order the tags were given in.
+TEST(FindObjectsWithTag, FollowsTagsChangesAndDestroysInCreationOrder) {
+    World world;
+    Object& a = world.CreateObject("a");
+    Object& b = world.CreateObject("b");
+    Object& c = world.CreateObject("c");
+    Object& d = world.CreateObject("d");
+    auto names = [&](std::string_view tag) {
+        std::string out;
+        for (Object* o : world.FindObjectsWithTag(tag)) out += o->Name();
+        return out;
+    };
+    EXPECT_EQ(names("Untagged"), "abcd");
+    // Tagged out of creation order: the lookup still lists them as they were made.
+    c.SetTag("Enemy");
+    a.SetTag("Enemy");
+    d.SetTag("Enemy");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* enemies;
+        const char* untagged;
+    } steps[] = {
+        {"tagged c, a, d", [] {}, "acd", "b"},
+        {"b tagged too", [&] { b.SetTag("Enemy"); }, "abcd", ""},
+        {"the same tag again changes nothing", [&] { c.SetTag("Enemy"); }, "abcd", ""},
+        {"c retagged", [&] { c.SetTag("Player"); }, "abd", ""},
+        {"b inactive", [&] { b.SetActive(false); }, "ad", ""},
+        {"b active again, d untagged", [&] { b.SetActive(true), d.SetTag("Untagged"); }, "ab", "d"},
+        {"a destroyed, at the end of the frame", [&] { world.Destroy(a), world.Tick(1.0f / 60); }, "b", "d"},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(names("Enemy"), s.enemies) << s.what;
+        EXPECT_EQ(names("Untagged"), s.untagged) << s.what;
+    }
+    EXPECT_EQ(names("Player"), "c");
+    EXPECT_EQ(names("Nobody"), "");
+    Object& e = world.CreateObject("e");
+    e.SetTag("Enemy");
+    EXPECT_EQ(names("Enemy"), "be");
 }

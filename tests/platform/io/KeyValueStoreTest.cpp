@@ -151,7 +151,7 @@ TEST(KeyValueStore, FileInUseIsNeverMovedAside) {
     EXPECT_TRUE(second.InMemory());
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_THAT(log.Errors()[0], testing::StartsWith("KeyValueStore: cannot open " + path + " ("));
-    EXPECT_THAT(log.Errors()[0], testing::EndsWith("); keeping values in memory for this run"));
+    EXPECT_THAT(log.Errors()[0], testing::EndsWith("); keeping values in memory for this run; the file is left as it is"));
     for (const auto& name : Listing(dir.Path())) EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
     EXPECT_EQ(first.GetInt("AttemptCount"), 2);
 }
@@ -207,7 +207,7 @@ TEST(DataDirectory, DefaultsToSdlPrefPathAndCreatesIt) {
     setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
     Platform::DataDirectory::Reset();
     const std::string dir = Platform::DataDirectory::Get();
-    EXPECT_EQ(dir, home / "punchrun/punchrun");  // SDL: <XDG_DATA_HOME>/<org>/<app>
+    EXPECT_EQ(dir, home / "punchrun");  // the game's name once: <XDG_DATA_HOME>/punchrun
     EXPECT_TRUE(Platform::Files::DirectoryExists(dir));
     Platform::DataDirectory::Set(home / "custom/nested//");
     EXPECT_EQ(Platform::DataDirectory::Get(), home / "custom/nested");

@@ -9,16 +9,75 @@ using namespace Platform;
 
 namespace {
 
-class GraphicsContextTest : public ::testing::TestWithParam<bool> {};
+class GraphicsContextTest : public ::testing::TestWithParam<bool> {
+protected:
+    // A hidden 64 × 48 window in the dialect under test.
+    static GraphicsOptions Hidden() {
+        GraphicsOptions o;
+        o.width = 64;
+        o.height = 48;
+        o.visible = false;
+        o.gles = GetParam();
+        return o;
+    }
+};
+
+TEST(GraphicsQuality, SoftwareRenderersAndTierNamesAreRecognised) {
+    struct {
+        const char* renderer;
+        bool software;
+    } renderers[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"", false},
+    };
+    for (const auto& r : renderers) EXPECT_EQ(IsSoftwareRenderer(r.renderer), r.software) << r.renderer;
+
+    struct {
+        const char* text;
+        bool known;
+        GraphicsQuality tier;
+    } names[] = {{"auto", true, GraphicsQuality::Auto}, {"LOW", true, GraphicsQuality::Low},
+                 {"High", true, GraphicsQuality::High}, {"medium", false, GraphicsQuality::High},
+                 {"", false, GraphicsQuality::High}};
+    for (const auto& n : names) {
+        GraphicsQuality q = GraphicsQuality::High;
+        EXPECT_EQ(ParseQuality(n.text, q), n.known) << n.text;
+        EXPECT_EQ(q, n.tier) << n.text;
+    }
+    EXPECT_EQ(SettingsFor(GraphicsQuality::Low).msaaSamples, 0);
+    EXPECT_LT(SettingsFor(GraphicsQuality::Low).shadowMapSize, SettingsFor(GraphicsQuality::High).shadowMapSize);
+}
+
+// Left to choose, a context on a software rasteriser opens without multisampling and says it is
+// on the low tier; asked for high, the same driver multisamples.
+TEST_P(GraphicsContextTest, AutoQualityFollowsTheRenderer) {
+    GraphicsOptions o = Hidden();
+    std::string error;
+    auto gfx = GraphicsContext::Open(o, error);
+    ASSERT_TRUE(gfx) << error;
+    if (!IsSoftwareRenderer(gfx->Renderer())) {
+        EXPECT_EQ(gfx->Quality(), GraphicsQuality::High) << gfx->Renderer();
+        GTEST_SKIP() << "a hardware GPU (" << gfx->Renderer() << "): nothing more to see here";
+    }
+    EXPECT_EQ(gfx->Quality(), GraphicsQuality::Low);
+    EXPECT_EQ(gfx->MsaaSamples(), 0);
+    gfx.reset();
+    o.quality = GraphicsQuality::High;
+    gfx = GraphicsContext::Open(o, error);
+    ASSERT_TRUE(gfx) << error;
+    EXPECT_EQ(gfx->Quality(), GraphicsQuality::High);
+    EXPECT_GT(gfx->MsaaSamples(), 0);
+}
 
 // The clear colour must come back from the readback, rows top-down: the top half is cleared
 // red with a scissor, the bottom half blue.
 TEST_P(GraphicsContextTest, OpensClearsAndReadsBackTopDown) {
-    GraphicsOptions o;
-    o.width = 64;
-    o.height = 48;
-    o.visible = false;
-    o.gles = GetParam();
+    const GraphicsOptions o = Hidden();
     std::string error;
     auto gfx = GraphicsContext::Open(o, error);
     ASSERT_TRUE(gfx) << error;

@@ -47,19 +47,31 @@ G& MakeGraphic(World& w, Object& parent, glm::vec2 pos, glm::vec2 size, glm::vec
 // ---- Layout (no GL) ------------------------------------------------------------------------
 
 TEST(UiLayout, CanvasScalesFromTheReferenceResolution) {
+    using M = CanvasScaleMatch;
     struct Case {
         glm::vec2 screen;
+        M mode;
         float match;
         float scale;
     } cases[] = {
-        {{540, 960}, 0.5f, 0.5f},  {{1080, 1920}, 0.0f, 1.0f},       {{1080, 960}, 0.0f, 1.0f},
-        {{1080, 960}, 1.0f, 0.5f}, {{1080, 960}, 0.5f, 0.70710678f},
+        {{540, 960}, M::MatchWidthOrHeight, 0.5f, 0.5f},
+        {{1080, 1920}, M::MatchWidthOrHeight, 0.0f, 1.0f},
+        {{1080, 960}, M::MatchWidthOrHeight, 0.0f, 1.0f},
+        {{1080, 960}, M::MatchWidthOrHeight, 1.0f, 0.5f},
+        {{1080, 960}, M::MatchWidthOrHeight, 0.5f, 0.70710678f},
+        // The smaller ratio whatever the match: a tall phone by its width, landscape by its height.
+        {{540, 1170}, M::Shrink, 1.0f, 0.5f},
+        {{960, 540}, M::Shrink, 0.0f, 0.28125f},
+        {{720, 960}, M::Shrink, 0.5f, 0.5f},
+        {{540, 1170}, M::Expand, 0.0f, 0.609375f},
+        {{960, 540}, M::Expand, 1.0f, 0.88888889f},
     };
     Canvas c;
     for (const Case& k : cases) {
+        c.screenMatchMode = k.mode;
         c.matchWidthOrHeight = k.match;
         EXPECT_NEAR(c.ScaleFactor(k.screen), k.scale, 1e-5f)
-            << k.screen.x << "x" << k.screen.y << " match " << k.match;
+            << k.screen.x << "x" << k.screen.y << " mode " << CanvasScaleMatchName(k.mode) << " match " << k.match;
     }
 }
 
@@ -345,6 +357,100 @@ TEST_P(UiGl, RichTextDrawsTheTaggedPartInItsColour) {
     EXPECT_GT(red, 200);
     EXPECT_EQ(redOnLeft, 0);
     EXPECT_EQ(whiteOnRight, 0);
+}
+
+// An outline rings the glyphs in its own colour and a shadow falls at its offset, both under the
+// glyphs; they fade with the label's own alpha, and a label without them draws neither colour.
+TEST_P(UiGl, OutlineAndShadowDrawAroundAndUnderTheGlyphs) {
+    Text& label = MakeGraphic<Text>(*ctx->world, *canvas, {40, 800}, {1000, 400}, {1, 1, 1, 1});
+    label.text = "HI";
+    label.fontSize = 240;
+    label.alignment = TextAnchor::MiddleLeft;
+    struct Counts {
+        int white = 0, red = 0, blue = 0, blueAboveText = 0;
+    };
+    auto count = [&] {
+        PixelImage img = ctx->Frame();
+        Counts n;
+        for (int y = 150; y < 330; ++y)
+            for (int x = 0; x < 270; ++x) {
+                Rgba c = At(img, x, y);
+                n.white += c.r > 200 && c.g > 200 && c.b > 200;
+                n.red += c.r > 200 && c.g < 40 && c.b < 40;
+                bool blue = c.b > 200 && c.r < 40 && c.g < 40;
+                n.blue += blue;
+                n.blueAboveText += blue && y > 290;
+            }
+        return n;
+    };
+    struct Case {
+        const char* what;
+        glm::vec4 outline;
+        glm::vec4 shadow;
+        float alpha;
+        bool red, blue;
+    } cases[] = {
+        {"plain", {1, 0, 0, 0}, {0, 0, 1, 0}, 1.0f, false, false},
+        {"outlined", {1, 0, 0, 1}, {0, 0, 1, 0}, 1.0f, true, false},
+        {"shadowed", {1, 0, 0, 0}, {0, 0, 1, 1}, 1.0f, false, true},
+        {"both", {1, 0, 0, 1}, {0, 0, 1, 1}, 1.0f, true, true},
+        {"both, faded out", {1, 0, 0, 1}, {0, 0, 1, 1}, 0.0f, false, false},
+    };
+    const Counts plain = count();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        label.outlineColor = k.outline;
+        label.outlineWidth = 12;  // 3 pixels
+        label.shadowColor = k.shadow;
+        label.shadowOffset = {24, -40};  // 6 right, 10 down
+        label.color = {1, 1, 1, k.alpha};
+        Counts n = count();
+        EXPECT_EQ(n.red > 100, k.red) << n.red;
+        EXPECT_EQ(n.blue > 100, k.blue) << n.blue;
+        EXPECT_EQ(n.blueAboveText, 0);  // the shadow falls below, never above
+        if (k.alpha > 0) {
+            EXPECT_GT(n.white, plain.white / 2);
+        }  // the glyphs stay on top, readable
+    }
+}
+
+// A button darkens while it is held down on it, and only then: not once the press slides off,
+// and not after the release.
+TEST_P(UiGl, AButtonDarkensWhileItIsHeld) {
+    Image& face = MakeGraphic(*ctx->world, *canvas, {200, 400}, {400, 200}, {1, 1, 1, 1});
+    Button& button = face.GetObject().AddComponent<Button>();
+    button.pressedTint = {0.5f, 0.5f, 0.5f, 1.0f};
+    Object& child = ctx->world->CreateObject("Mark", &face.GetTransform());
+    auto& crt = child.AddComponent<RectTransform>();
+    crt.sizeDelta = {40, 40};
+    child.AddComponent<Image>().color = {0, 1, 0, 1};
+    UiSystem& ui = UiSystem::Install(*ctx->world);
+    ui.readInput = false;
+    ui.Layout(*ctx->world);
+    const glm::vec2 on = face.GetObject().GetComponent<RectTransform>()->Rect().Center() + glm::vec2(30, 0);
+    struct Step {
+        const char* what;
+        bool down, held, up;
+        glm::vec2 at;
+        Rgba face, mark;
+    } steps[] = {
+        {"at rest", false, false, false, on, {255, 255, 255, 255}, {0, 255, 0, 255}},
+        {"pressed", true, true, false, on, {128, 128, 128, 255}, {0, 128, 0, 255}},
+        {"held", false, true, false, on, {128, 128, 128, 255}, {0, 128, 0, 255}},
+        {"slid off", false, true, false, {10, 10}, {255, 255, 255, 255}, {0, 255, 0, 255}},
+        {"back on", false, true, false, on, {128, 128, 128, 255}, {0, 128, 0, 255}},
+        {"released", false, false, true, on, {255, 255, 255, 255}, {0, 255, 0, 255}},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.what);
+        ui.ProcessPointer(*ctx->world, k.down, k.held, k.up, k.at);
+        PixelImage img = ctx->Frame();
+        const glm::vec2 c = face.GetObject().GetComponent<RectTransform>()->Rect().Center();
+        EXPECT_TRUE(Near(At(img, static_cast<int>(c.x) + 20, static_cast<int>(c.y)), k.face, 3))
+            << Str(At(img, static_cast<int>(c.x) + 20, static_cast<int>(c.y)));
+        EXPECT_TRUE(Near(At(img, static_cast<int>(c.x), static_cast<int>(c.y)), k.mark, 3))
+            << Str(At(img, static_cast<int>(c.x), static_cast<int>(c.y)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, UiGl, ::testing::Values(false, true),

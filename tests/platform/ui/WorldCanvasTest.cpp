@@ -244,3 +244,48 @@ INSTANTIATE_TEST_SUITE_P(Apis, WorldCanvasGl, ::testing::Values(false, true),
                          [](const auto& i) { return ApiName(i.param); });
 
 }  // namespace
+
+// A sign kept inside the screen moves just far enough to be read whole at the edges, keeps its
+// size, and stays exactly where it projects when it is already inside; one bigger than the
+// screen is centred.
+TEST_F(WorldCanvas, KeptInsideTheScreenAtItsEdges) {
+    struct Case {
+        glm::vec3 at;
+        bool partlyOff;  // without the rule, part of it would be off the screen
+    } cases[] = {
+        {{0, 0, 10}, false}, {{-3.2f, 0, 10}, true}, {{3.2f, 0, 10}, true},
+        {{0, 5.6f, 10}, true}, {{-4, -6, 10}, true},
+    };
+    const float margin = 8.0f;
+    for (const Case& k : cases) {
+        World local;
+        MakeCamera(local);
+        Sign free = MakeSign(local, k.at);
+        Sign kept = MakeSign(local, k.at);
+        kept.canvas->keepInsideScreen = true;
+        kept.canvas->screenMargin = margin;
+        UiSystem::Install(local).Layout(local);
+        const ScreenRect& a = free.plate->Rect();
+        const ScreenRect& b = kept.plate->Rect();
+        SCOPED_TRACE(testing::Message() << "at " << k.at.x << "," << k.at.y << "," << k.at.z);
+        EXPECT_EQ(a.min.x < margin || a.min.y < margin || a.max.x > Width - margin || a.max.y > Height - margin,
+                  k.partlyOff);
+        EXPECT_GE(b.min.x, margin - 1e-3f);
+        EXPECT_GE(b.min.y, margin - 1e-3f);
+        EXPECT_LE(b.max.x, Width - margin + 1e-3f);
+        EXPECT_LE(b.max.y, Height - margin + 1e-3f);
+        EXPECT_NEAR(b.Size().x, a.Size().x, 1e-3f);
+        EXPECT_NEAR(b.Size().y, a.Size().y, 1e-3f);
+        if (!k.partlyOff) {
+            EXPECT_NEAR(b.Center().x, a.Center().x, 1e-3f);
+            EXPECT_NEAR(b.Center().y, a.Center().y, 1e-3f);
+        }
+    }
+    // Wider than the screen (a sign 12 units wide at depth 1.5): centred across it.
+    World local;
+    MakeCamera(local);
+    Sign big = MakeSign(local, {1, 0, 1.5f});
+    big.canvas->keepInsideScreen = true;
+    UiSystem::Install(local).Layout(local);
+    EXPECT_NEAR(big.plate->Rect().Center().x, Width * 0.5f, 1e-2f);
+}

@@ -1,0 +1,212 @@
+// What the payoffs show beside the rules: the win summary with the level's final count and
+// multiplier, the multiplier labels' colours and sizes by value, the win camera taking the view
+// once the level is won, and the gate hidden while it stands between the camera and the player.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameplay/ClearView.h"
+#include "gameplay/MultiplierLook.h"
+#include "gameplay/WinSummary.h"
+#include "platform/core/Screen.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
+#include "tests/gameplay/support/LevelFixture.h"
+
+namespace Punchrun::Testing {
+namespace {
+
+using Platform::Object;
+using Platform::World;
+using State = LevelManager::LevelState;
+
+constexpr float Dt = 1.0f / 60.0f;
+
+class Payoff : public ::testing::Test {
+protected:
+    void SetUp() override { Platform::Screen::SetSize(1080, 1920); }
+    void Build(const LevelOptions& options = {}) {
+        rig = BuildLevel(world, options);
+        world.Tick(Dt);
+    }
+    void Tick(int frames = 1) {
+        for (int i = 0; i < frames; ++i) world.Tick(Dt);
+    }
+
+    GameSession session{1};
+    World world;
+    LevelRig rig;
+};
+
+// The summary shows at once what the counter will end on, and keeps it while the counter climbs
+// coin by coin; coins still in the air at the finish count too.
+TEST_F(Payoff, TheWinSummaryShowsTheFinalCountAtOnceAndKeepsIt) {
+    struct Case {
+        int32_t score, multiply;
+        bool bagInTheAir;  // a money bag's five coins still flying at the finish
+        const char* total;
+        const char* times;
+    } cases[] = {
+        {12, 3, false, "+36", "\u00d7 3"},
+        {7, 1, false, "+7", "\u00d7 1"},
+        {0, 5, false, "+0", "\u00d7 5"},
+        {12, 3, true, "+41", "\u00d7 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        World w;  // a fresh level per case
+        LevelRig r = BuildLevel(w, {.multiply = c.multiply});
+        w.Tick(Dt);
+        auto label = [&](const char* name) -> Platform::Text& {
+            Object& o = w.CreateObject(name, &r.winCanvas->GetTransform());
+            o.AddComponent<Platform::RectTransform>();
+            auto& t = o.AddComponent<Platform::Text>();
+            t.text = "unchanged";
+            return t;
+        };
+        Platform::Text& total = label("Total");
+        Platform::Text& times = label("Multiplier");
+        auto& summary = r.winCanvas->AddComponent<WinSummary>();
+        summary.total.Reset(&total);
+        summary.multiplier.Reset(&times);
+        r.level->score = c.score;
+        if (c.bagInTheAir) r.body->ContactBegan(LevelRig::ContactWith(*r.moneybag.coinBag));
+        w.Tick(Dt);
+        EXPECT_EQ(total.text, "unchanged");  // nothing before the win
+        r.level->levelState = State::Finished;
+        w.Tick(Dt);
+        w.Tick(Dt);
+        EXPECT_EQ(total.text, c.total);
+        EXPECT_EQ(times.text, c.times);
+        int frames = 0;
+        while (r.level->coinTOUI && frames++ < 5000) {
+            w.Tick(Dt);
+            ASSERT_EQ(total.text, c.total) << "frame " << frames << ", counter at " << r.level->score;
+        }
+        EXPECT_EQ(total.text, "+" + std::to_string(r.level->score));
+        for (int i = 0; i < 30; ++i) w.Tick(Dt);  // longer than the summary takes to grow in
+        EXPECT_EQ(total.GetTransform().LocalScale(), glm::vec3(1.0f));
+        EXPECT_EQ(total.text, c.total);
+    }
+}
+
+TEST(MultiplierLook, ReadsTheValueAndColoursAndSizesByIt) {
+    struct Case {
+        const char* text;
+        int value;
+    } values[] = {{"X 2", 2}, {"X 17", 17}, {"X 3 ", 3}, {"X ", 0}, {"", 0}, {"X 99999999999", 1000000}};
+    for (const Case& c : values) EXPECT_EQ(MultiplierLook::ValueOf(c.text), c.value) << c.text;
+
+    World world;
+    Object& o = world.CreateObject("Label");
+    auto& text = o.AddComponent<Platform::Text>();
+    text.fontSize = 100.0f;
+    auto& look = o.AddComponent<MultiplierLook>();
+    look.colors = {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}};
+    look.growPerStep = 0.1f;
+    struct Shown {
+        const char* text;
+        glm::vec4 outline;
+        float size;
+    } shown[] = {
+        {"X 2", {0, 0, 1, 1}, 100.0f},
+        {"X 3", {0, 1, 0, 1}, 110.0f},
+        {"X 4", {1, 0, 0, 1}, 120.0f},
+        {"X 9", {1, 0, 0, 1}, 170.0f},  // past the colours: the last one
+    };
+    for (const Shown& s : shown) {
+        text.text = s.text;
+        world.Tick(Dt);
+        EXPECT_EQ(text.outlineColor, s.outline) << s.text;
+        EXPECT_FLOAT_EQ(text.fontSize, s.size) << s.text;
+    }
+    // Labels are copies of a template made during the frame: a copy looks after its own text,
+    // from the size its template had.
+    text.text = "X 2";
+    text.fontSize = 100.0f;
+    text.outlineColor = glm::vec4(0.0f);
+    Object& copy = world.Instantiate(o);
+    auto* copied = copy.GetComponent<Platform::Text>();
+    ASSERT_NE(copied, nullptr);
+    copied->text = "X 4";
+    world.Tick(Dt);
+    world.Tick(Dt);
+    EXPECT_EQ(copied->outlineColor, glm::vec4(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(copied->fontSize, 120.0f);
+}
+
+TEST(ClearView, ASegmentMeetsABoxOnlyWhereItCrossesIt) {
+    const glm::vec3 min(-1, -1, -1), max(1, 1, 1);
+    struct Case {
+        glm::vec3 a, b;
+        bool hits;
+    } cases[] = {
+        {{-5, 0, 0}, {5, 0, 0}, true},     // straight through
+        {{-5, 2, 0}, {5, 2, 0}, false},    // above it
+        {{-5, -5, 0}, {5, 5, 0}, true},    // diagonally through the middle
+        {{-5, 0, 0}, {-2, 0, 0}, false},   // stops short of it
+        {{0, 0, 0}, {0, 0, 9}, true},      // starts inside
+        {{-5, 0.9f, 3}, {5, 0.9f, 3}, false},  // beside it
+        {{2, 2, 2}, {2, -2, 2}, false},    // parallel to a face, outside
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClearView::SegmentHitsBox(c.a, c.b, min, max), c.hits);
+}
+
+// A gate post hides while it stands on the line from the camera to the player, and shows again
+// when the line is clear; what does not stand in the way is never touched.
+TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
+    World world;
+    Object& camera = world.CreateObject("Camera");
+    camera.SetTag("MainCamera");
+    camera.AddComponent<Platform::Camera>();
+    camera.GetTransform().SetPosition({0, 5, -8});
+    Object& player = world.CreateObject("Player");
+    auto mesh = std::make_shared<Platform::Mesh>(Platform::Primitives::Box());
+    auto box = [&](const char* name, glm::vec3 at) -> Platform::MeshRenderer& {
+        Object& o = world.CreateObject(name);
+        o.GetTransform().SetPosition(at);
+        auto& r = o.AddComponent<Platform::MeshRenderer>();
+        r.mesh = mesh;
+        return r;
+    };
+    Platform::MeshRenderer& banner = box("Banner", {0, 3.5f, -3.5f});
+    Platform::MeshRenderer& post = box("Post", {3, 1, -3});
+    auto& view = world.CreateObject("ClearView").AddComponent<ClearView>();
+    view.target.Reset(&player.GetTransform());
+    view.blockers = {Platform::Ref<Object>(banner.GetObject()), Platform::Ref<Object>(post.GetObject())};
+    view.targetHeight = 2.0f;
+    view.margin = 0.1f;
+    world.Tick(Dt);
+    EXPECT_FALSE(banner.IsEnabled());  // on the line from the camera to the head
+    EXPECT_TRUE(post.IsEnabled());     // off to the side
+    player.GetTransform().SetPosition({0, 0, -20});  // the player behind the camera's line past it
+    camera.GetTransform().SetPosition({0, 5, -28});
+    world.Tick(Dt);
+    EXPECT_TRUE(banner.IsEnabled());
+    EXPECT_TRUE(post.IsEnabled());
+}
+
+// The win camera goes live only when the level is won, above every other camera.
+TEST_F(Payoff, TheWinCameraTakesTheViewOnceTheLevelIsWon) {
+    Build();
+    auto& winCam = world.CreateObject("WinCam").AddComponent<Platform::VirtualCamera>();
+    winCam.priority = 3;
+    rig.cameras->winCam.Reset(&winCam);
+    rig.cameras->winCamPriority = 60;
+    for (State s : {State::TaptoStart, State::Playing, State::Hitting}) {
+        rig.level->levelState = s;
+        Tick();
+        EXPECT_EQ(winCam.priority, 3);
+    }
+    rig.level->levelState = State::Finished;
+    Tick();
+    EXPECT_EQ(winCam.priority, 60);
+    EXPECT_GT(winCam.priority, rig.punchFollowCam->priority);
+    EXPECT_GT(winCam.priority, rig.hitCam->priority);
+}
+
+}  // namespace
+}  // namespace Punchrun::Testing
