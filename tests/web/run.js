@@ -13,7 +13,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { serve, launch, openPage, waitFrames, waitScene, decodePng, colourStats, difference, crop } = require('./browser');
+const { serve, launch, openPage, waitFrames, waitScene, decodePng, colourStats, difference, crop, sleep } = require('./browser');
 
 const PLAYABLE_LIMIT = 4 * 1024 * 1024;
 
@@ -171,10 +171,14 @@ const tests = {
     }, hidden);
     const copies = await page.evaluate(() => Module.punchrunStorage.copies);
     await setHidden(true);
-    await waitFrames(page, 10);
+    // A paused game presents no frames, so the wait is the page's clock's.
+    const framesWhenHidden = await page.evaluate(() => window.punchrunFrames);
+    await sleep(500);
     const a = await shot(page, o, 'hidden-a');
-    await waitFrames(page, 20);
+    await sleep(1500);
     const b = await shot(page, o, 'hidden-b');
+    check(await page.evaluate(() => window.punchrunFrames) - framesWhenHidden <= 1,
+      'the game kept presenting frames while the page was hidden');
     check(difference(a, b) < 0.5, `the game went on while the page was hidden (difference ${difference(a, b).toFixed(2)})`);
     await page.waitForFunction((n) => Module.punchrunStorage.copies > n && !Module.punchrunStorage.busy,
       { timeout: 10000, polling: 50 }, copies);
