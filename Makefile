@@ -9,6 +9,10 @@ TSAN_BUILD ?= build-tsan-test
 # so what happens inside them is left out (tools/tsan.supp).
 TSAN_TESTS := test_platform_core test_platform_scene test_platform_audio test_template_scenes
 PACKAGE_BUILD ?= build-package
+WEB_BUILD  ?= build-web
+PLAYABLE_BUILD ?= build-playable
+WEB_PORT   ?= 8080
+WEB_CMAKE_FLAGS ?=
 SOAK_LEVELS ?= 300
 SOAK_KILL_REPEATS ?= 250
 # The soak's sanitizers are those of `make test`; optimised, so 300 levels take about 25 minutes
@@ -23,11 +27,13 @@ TEST_ENV   := SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tool
 
 ifeq ($(CI),true)
   TEST_FLAGS := -DPUNCHRUN_WERROR=ON -DPUNCHRUN_SANITIZE=ON
+  WEB_CMAKE_FLAGS += -DPUNCHRUN_WERROR=ON
 else
   TEST_FLAGS := -DPUNCHRUN_SANITIZE=ON
 endif
 
-.PHONY: setup build play test test-threads bench soak clean format package package-test analytics-demo
+.PHONY: setup build play test test-threads bench soak clean format package package-test analytics-demo \
+        web web-serve playable web-test web-bench
 
 setup:
 	@bash scripts/setup
@@ -56,6 +62,7 @@ test: setup
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) --no-print-directory test-threads
+	$(MAKE) --no-print-directory web-test
 
 test-threads: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUNCHRUN_TSAN=ON $(filter -DPUNCHRUN_WERROR=ON,$(TEST_FLAGS)) $(CMAKE_FLAGS)
@@ -88,8 +95,38 @@ soak: setup
 analytics-demo: build
 	bash tools/analytics/demo.sh $(BUILD)
 
+# The browser build: a static site in $(WEB_BUILD)/ (index.html, punchrun.js, .wasm, .data) that
+# any web host can serve. The libraries come from scripts/web-deps (built once, cached by version).
+web: setup
+	@prefix="$$(scripts/web-deps)" && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DPUNCHRUN_WEB=ON -DPUNCHRUN_WEB_PREFIX="$$prefix" -DPUNCHRUN_TESTS=OFF $(WEB_CMAKE_FLAGS) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target punchrun
+
+# The single-file playable: the tutorial and two levels in one HTML file that asks the network
+# for nothing, from its own build (no SQLite, no CLI11, a font subset) in $(PLAYABLE_BUILD)/.
+playable: setup
+	@prefix="$$(scripts/web-deps)" && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(PLAYABLE_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	    -DPUNCHRUN_WEB=ON -DPUNCHRUN_PLAYABLE=ON -DPUNCHRUN_WEB_PREFIX="$$prefix" -DPUNCHRUN_TESTS=OFF \
+	    $(WEB_CMAKE_FLAGS) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(PLAYABLE_BUILD) -j $(JOBS) --target punchrun
+	python3 web/playable/pack.py --build $(PLAYABLE_BUILD) --out $(WEB_BUILD)/playable.html
+
+# The browser tests (headless Chromium, software WebGL2), run by `make test` after the suite.
+web-test: web playable
+	node tests/web/run.js --site $(WEB_BUILD)
+
+# The browser build's figures beside their references (sizes, start-up, Level12's frame against
+# the native game's); not in CI.
+web-bench: web playable build
+	node web/bench/figures.js --site $(WEB_BUILD) --native $(BUILD)/game/punchrun
+
+web-serve: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(TSAN_BUILD) $(WEB_BUILD) $(PLAYABLE_BUILD)

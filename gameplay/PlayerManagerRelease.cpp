@@ -1,11 +1,11 @@
 // One frame of the release and punch: the arms spring back from the press point, the fists shoot
 // forward along the arm paths past the punch's reach, and come home. In the final phase the punch
 // also holds at full reach for one second with the animator stopped, and its end wins the level.
-#include <charconv>
 #include <string>
 
 #include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/core/Host.h"
 #include "platform/core/Log.h"
 #include "platform/core/MathUtil.h"
 #include "platform/spline/PathMesh.h"
@@ -29,8 +29,7 @@ SplineFollower& EndFollower(const PathMesh& arm) {
 // The shortest text that reads back as the same float: "2", "1.5", "0.3333333".
 std::string FloatText(float value) {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::string(buffer, Host::ShortestFloat(buffer, buffer + sizeof buffer, value));
 }
 
 // Moves the short piece along the arm, keeping its length.

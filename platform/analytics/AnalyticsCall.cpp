@@ -1,5 +1,9 @@
 #include "platform/analytics/AnalyticsCall.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/analytics/AnalyticsQueue.h"
+
 #include "platform/io/Json.h"
 
 namespace Platform {
@@ -93,6 +97,21 @@ std::optional<AnalyticsCall> AnalyticsCall::FromJson(const nlohmann::json& j) {
         c.properties = std::move(properties);
     }
     return c;
+}
+
+// The one form of an event's line, for the durable queue and the playable's in-memory one.
+std::string AnalyticsEventLine(const AnalyticsCall& call, const std::string& id, std::int64_t atMillis,
+                               const AnalyticsIdentity& identity) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["id"] = id;
+    out["at"] = atMillis;
+    out["install"] = identity.install;
+    out["session"] = identity.session;
+    out["version"] = identity.version;
+    out["platform"] = identity.platform;
+    const nlohmann::ordered_json args = call.ToJson();
+    for (const auto& [key, value] : args.items()) out[key] = value;
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace Platform

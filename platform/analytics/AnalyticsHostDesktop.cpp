@@ -1,5 +1,5 @@
-// The desktop build's name for itself in analytics events (a browser build adds
-// AnalyticsHostWeb.cpp, which says "web").
+// The desktop build's name for itself in analytics events (the browser's is in
+// AnalyticsHostWeb.cpp).
 #include "platform/analytics/AnalyticsIdentity.h"
 
 namespace Platform {

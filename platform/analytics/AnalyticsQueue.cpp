@@ -565,18 +565,4 @@ bool AnalyticsQueue::ExportJsonLines(const std::string& dataDirectory, std::ostr
     return static_cast<bool>(out);
 }
 
-std::string AnalyticsEventLine(const AnalyticsCall& call, const std::string& id, std::int64_t atMillis,
-                               const AnalyticsIdentity& identity) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["id"] = id;
-    out["at"] = atMillis;
-    out["install"] = identity.install;
-    out["session"] = identity.session;
-    out["version"] = identity.version;
-    out["platform"] = identity.platform;
-    const nlohmann::ordered_json args = call.ToJson();
-    for (const auto& [key, value] : args.items()) out[key] = value;
-    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 }  // namespace Platform

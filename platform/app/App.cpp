@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <thread>
+#include <memory>
+#include <optional>
 
 #include <unistd.h>
 
 #include "platform/app/DesktopWindow.h"
+#include "platform/app/MainLoop.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -31,12 +33,6 @@ namespace Platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool HasDisplay() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver) return true;  // the user chose a driver; let SDL say if it fails
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
 
 bool SetUpDataDirectory(const AppOptions& o) {
     if (o.dataDir.empty()) return true;
@@ -148,57 +144,18 @@ private:
 // without a window has no SDL event queue to turn them into a quit event.
 extern "C" void RequestQuitOnSignal(int) { Application::Quit(); }
 
-int RunApp(const AppOptions& o, const AppHooks& hooks) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    std::signal(SIGINT, RequestQuitOnSignal);
-    std::signal(SIGTERM, RequestQuitOnSignal);
-    if (!o.logFile.empty() && !Log::OpenFile(o.logFile)) {
-        std::fprintf(stderr, "punchrun: --log-file %s: cannot open the file for writing\n", o.logFile.c_str());
-        return 2;
-    }
-    if (!SetUpDataDirectory(o)) return 2;
-    FrameStats stats;
-    if (!o.frameStats.empty() && !stats.Open(o.frameStats)) {
-        std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n",
-                     o.frameStats.c_str());
-        return 2;
-    }
+namespace {
 
-    std::unique_ptr<GraphicsContext> graphics;
-    if (!o.noRender) {
-        if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        if (!o.headless && !HasDisplay()) {
-            std::fprintf(stderr, "punchrun: no display to open a window on; run with --headless (offscreen GL) or --no-render\n");
-            return 1;
-        }
-        GraphicsOptions go;
-        go.width = o.width;
-        go.height = o.height;
-        // A visible window opens as the player left it, unless the command line gives a size.
-        if (!o.headless && !o.sizeGiven)
-            if (auto kept = DesktopWindow::Remembered()) {
-                go.width = kept->width;
-                go.height = kept->height;
-            }
-        go.gles = o.gles;
-        go.visible = !o.headless;
-        go.vsync = !o.fixedDt.has_value();
-        if (!ParseQuality(o.quality, go.quality)) {
-            std::fprintf(stderr, "punchrun: --quality %s: expected auto, low or high\n", o.quality.c_str());
-            return 2;
-        }
-        std::string error;
-        graphics = GraphicsContext::Open(go, error);
-        if (!graphics) {
-            std::fprintf(stderr, "punchrun: %s%s\n", error.c_str(),
-                         o.headless ? "" : " (on a machine without a display, run with --headless)");
-            return 1;
-        }
-        Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
-        Log::Info("Graphics: " + graphics->Description());
-    } else {
-        Screen::SetSize(o.width, o.height);
-    }
+void SetInputSize(InputSystem& input, const GraphicsContext& graphics) {
+    input.SetWindowSize(graphics.WindowSize().x, graphics.WindowSize().y, graphics.DrawableSize().x,
+                        graphics.DrawableSize().y);
+}
+
+// One run of the application, from its first frame to its last. It lives on the heap because
+// the browser's main loop returns to the page between frames and never comes back to RunApp.
+class AppRun {
+public:
+    AppRun(const AppOptions& o, const AppHooks& hooks) : o(o), hooks(hooks) {}
 
     // However the run ends (an early return included), the world goes first, then the GL driver
     // is let finish its work, the sound stops and the context goes, in that order. The driver
@@ -206,38 +163,87 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
     // them and signals each frame's fence from there): destroying the context under them frees
     // what they are about to touch, which on a loaded machine, where those threads lag behind,
     // ended a run now and then in SIGSEGV.
-    struct Teardown {
-        std::unique_ptr<GraphicsContext>& graphics;
-        ~Teardown() {
-            if (graphics) glFinish();
-            // The sound device and the window close side by side: each waits on a driver
-            // thread of its own.
-            Audio::BeginClose();
-            graphics.reset();
-            Audio::Close();
-            Log::CloseFile();
-        }
-    } teardown{graphics};
+    ~AppRun() {
+        context.reset();
+        window.reset();
+        world.reset();
+        if (graphics) glFinish();
+        // The sound device and the window close side by side: each waits on a driver
+        // thread of its own.
+        Audio::BeginClose();
+        graphics.reset();
+        Audio::Close();
+        Log::CloseFile();
+    }
 
-    int exitCode = 0;
-    {
-        World world;
-        if (o.fixedDt) world.SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
+    // Everything before the first frame; an exit code when the run cannot start.
+    std::optional<int> Start() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        std::signal(SIGINT, RequestQuitOnSignal);
+        std::signal(SIGTERM, RequestQuitOnSignal);
+        if (!o.logFile.empty() && !Log::OpenFile(o.logFile)) {
+            std::fprintf(stderr, "punchrun: --log-file %s: cannot open the file for writing\n", o.logFile.c_str());
+            return 2;
+        }
+        if (!SetUpDataDirectory(o)) return 2;
+        if (!o.frameStats.empty() && !stats.Open(o.frameStats)) {
+            std::fprintf(stderr, "punchrun: --frame-stats %s: cannot open the file for writing\n",
+                         o.frameStats.c_str());
+            return 2;
+        }
+
+        if (!o.noRender) {
+            if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            if (!o.headless && !MainLoop::HasDisplay()) {
+                std::fprintf(stderr, "punchrun: no display to open a window on; run with --headless (offscreen GL) or --no-render\n");
+                return 1;
+            }
+            GraphicsOptions go;
+            go.width = o.width;
+            go.height = o.height;
+            // A visible window opens as the player left it, unless the command line gives a size.
+            if (!o.headless && !o.sizeGiven)
+                if (auto kept = DesktopWindow::Remembered()) {
+                    go.width = kept->width;
+                    go.height = kept->height;
+                }
+            go.gles = o.gles;
+            go.visible = !o.headless;
+            go.vsync = !o.fixedDt.has_value();
+            if (!ParseQuality(o.quality, go.quality)) {
+                std::fprintf(stderr, "punchrun: --quality %s: expected auto, low or high\n", o.quality.c_str());
+                return 2;
+            }
+            MainLoop::AdjustGraphics(go);
+            std::string error;
+            graphics = GraphicsContext::Open(go, error);
+            if (!graphics) {
+                std::fprintf(stderr, "punchrun: %s%s\n", error.c_str(),
+                             o.headless ? "" : " (on a machine without a display, run with --headless)");
+                return 1;
+            }
+            Screen::SetSize(graphics->DrawableSize().x, graphics->DrawableSize().y);
+            Log::Info("Graphics: " + graphics->Description());
+        } else {
+            Screen::SetSize(o.width, o.height);
+        }
+
+        world = std::make_unique<World>();
+        if (o.fixedDt) world->SetFixedDeltaTime(static_cast<float>(*o.fixedDt));
         // A fixed frame time decouples the run from the clock, so scene loads must not depend on
         // it either: each one is ready in the frame that starts it.
         SceneManager::SetLoadsFinishInTheirFrame(o.fixedDt.has_value());
         // With a context the world draws through GL; without one, the first camera or renderer
         // gives it a null device that still sorts and counts but draws nothing.
         if (graphics)
-            RenderSystem::Install(world, std::make_unique<GlDevice>(graphics->IsGles()))
+            RenderSystem::Install(*world, std::make_unique<GlDevice>(graphics->IsGles()))
                 .SetShadowMapSize(SettingsFor(graphics->Quality()).shadowMapSize);
-        InputSystem& input = world.AddSystem<InputSystem>(Slots::Input);
-        if (graphics) input.SetWindowSize(graphics->WindowSize().x, graphics->WindowSize().y);
-        else input.SetWindowSize(o.width, o.height);
-        if (!SetUpReplay(o, input)) return 2;
-        std::unique_ptr<DesktopWindow> window;
+        input = &world->AddSystem<InputSystem>(Slots::Input);
+        if (graphics) SetInputSize(*input, *graphics);
+        else input->SetWindowSize(o.width, o.height);
+        if (!SetUpReplay(o, *input)) return 2;
         if (graphics)
-            window = std::make_unique<DesktopWindow>(*graphics, world, input, !o.headless,
+            window = std::make_unique<DesktopWindow>(*graphics, *world, *input, !o.headless,
                                                      Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
 
         // Sound is never required: headless and simulated runs use SDL's silent driver unless the
@@ -246,121 +252,159 @@ int RunApp(const AppOptions& o, const AppHooks& hooks) {
         if ((o.headless || o.noRender) && !std::getenv("SDL_AUDIODRIVER")) audio.device.driver = "dummy";
         if (o.fixedDt) audio.seed = 1;
         Audio::Open(audio);
-        Audio::Attach(world);
+        Audio::Attach(*world);
 
-        AppContext context{world, input, o, graphics.get(), window.get()};
-        if (hooks.start && !hooks.start(context)) return 1;
+        context.emplace(AppContext{*world, *input, o, graphics.get(), window.get()});
+        if (hooks.start && !hooks.start(*context)) return 1;
+        last = Clock::now();
+        return std::nullopt;
+    }
 
-        bool paused = false;
-        bool pauseScreenDrawn = false;
-        bool shown = false;
-        long long frame = 0;
-        auto last = Clock::now();
-        const double fallbackDt = 1.0 / 60.0;
-        while (!Application::QuitRequested()) {
-            auto frameStart = Clock::now();
-            stats.Begin(world.ActiveScene().name, frameStart);
-            SDL_Event e;
-            while (graphics && (paused ? SDL_WaitEventTimeout(&e, 100) : SDL_PollEvent(&e))) {
-                pauseScreenDrawn = false;  // whatever happened may show on it
-                if (e.type == SDL_QUIT) Application::Quit();
-                if (e.type == SDL_APP_WILLENTERBACKGROUND ||
-                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
-                    paused = true;
-                    Audio::SetPaused(true);
-                }
-                if (e.type == SDL_APP_DIDENTERFOREGROUND ||
-                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
-                    paused = false;
-                    if (!window || !window->Paused()) Audio::SetPaused(false);
-                    last = Clock::now();  // no jump in game time for the pause
-                }
-                // Escape, F11, focus and the pause screen's clicks are the window's, not the game's.
-                if (window && window->HandleEvent(e)) continue;
-                input.HandleEvent(e);
+    // One frame; false when the run is over.
+    bool Frame() {
+        if (Application::QuitRequested()) return false;
+        AppContext& app = *context;
+        auto frameStart = Clock::now();
+        stats.Begin(world->ActiveScene().name, frameStart);
+        SDL_Event e;
+        while (graphics && (paused ? MainLoop::WaitForEvent(e) : SDL_PollEvent(&e))) {
+            pauseScreenDrawn = false;  // whatever happened may show on it
+            if (e.type == SDL_QUIT) Application::Quit();
+            if (e.type == SDL_APP_WILLENTERBACKGROUND ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+                paused = true;
+                Audio::SetPaused(true);
             }
-            if (Application::QuitRequested()) break;
-            if (paused) continue;
-            if (window && window->Paused()) {
-                // The game stands still under the pause screen: its last state drawn again, no
-                // tick, and only when an event may have changed what it shows (a hover, an expose,
-                // a resize), so a paused game costs next to nothing.
-                if (!pauseScreenDrawn) {
-                    glDisable(GL_SCISSOR_TEST);
-                    glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
-                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                    if (auto* render = world.GetSystem<RenderSystem>()) render->Step(world);
-                    graphics->Swap();
-                    pauseScreenDrawn = true;
-                }
-                if (hooks.done)
-                    if (auto code = hooks.done(context)) {
-                        exitCode = *code;
-                        break;
-                    }
-                if (!o.fixedDt) {
-                    std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(16));
-                    SDL_WaitEventTimeout(nullptr, 250);
-                }
-                last = Clock::now();
-                continue;
+            if (e.type == SDL_APP_DIDENTERFOREGROUND ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+                paused = false;
+                if (!window || !window->Paused()) Audio::SetPaused(false);
+                last = Clock::now();  // no jump in game time for the pause
             }
-            pauseScreenDrawn = false;
-
-            double dt;
-            if (o.fixedDt) {
-                dt = *o.fixedDt;
-            } else if (!graphics) {
-                dt = fallbackDt;
-            } else {
-                auto now = Clock::now();
-                dt = std::chrono::duration<double>(now - last).count();
-                last = now;
-                if (frame == 0) dt = fallbackDt;
-            }
-
-            if (!shown)
-                shown = !hooks.showing || frame >= MaxUnshownFrames || hooks.showing(context);
-            if (graphics) {
-                // A frame without any camera still shows black, not last frame's leftovers; the
-                // bars beside a portrait band stay black.
+            // Escape, F11, focus and the pause screen's clicks are the window's, not the game's.
+            if (window && window->HandleEvent(e)) continue;
+            input->HandleEvent(e);
+        }
+        if (Application::QuitRequested()) return false;
+        if (paused) return true;
+        if (window && window->Paused()) {
+            // The game stands still under the pause screen: its last state drawn again, no tick,
+            // and only when an event may have changed what it shows (a hover, an expose, a
+            // resize), so a paused game costs next to nothing.
+            if (!pauseScreenDrawn) {
                 glDisable(GL_SCISSOR_TEST);
                 glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
                 glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                if (auto* render = world->GetSystem<RenderSystem>()) render->Step(*world);
+                graphics->Swap();
+                pauseScreenDrawn = true;
             }
-            world.Tick(static_cast<float>(dt));
-            ++frame;
-
-            const bool lastFrame = o.frames && frame >= *o.frames;
-            if (graphics && lastFrame && !o.screenshot.empty()) {
-                std::string error;
-                if (!WritePng(o.screenshot, graphics->ReadPixels(), &error)) {
-                    std::fprintf(stderr, "punchrun: --screenshot %s: %s\n", o.screenshot.c_str(), error.c_str());
-                    exitCode = 1;
-                }
-            }
-            if (graphics && shown) graphics->Swap();
-            const RenderSystem* render = world.GetSystem<RenderSystem>();
-            stats.End(frame, render ? render->Stats() : RenderStats{});
-            if (lastFrame) break;
             if (hooks.done)
-                if (auto code = hooks.done(context)) {
+                if (auto code = hooks.done(app)) {
                     exitCode = *code;
-                    break;
+                    return false;
                 }
+            if (!o.fixedDt) {
+                MainLoop::PaceUntil(frameStart + std::chrono::milliseconds(16));
+                MainLoop::IdleUntilEvent();
+            }
+            last = Clock::now();
+            return true;
+        }
+        pauseScreenDrawn = false;
 
-            if (graphics && shown && !o.fixedDt && Application::TargetFrameRate() > 0) {
-                auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
-                auto until = frameStart + std::chrono::duration_cast<Clock::duration>(budget);
-                if (Clock::now() < until) std::this_thread::sleep_until(until);
+        double dt;
+        if (o.fixedDt) {
+            dt = *o.fixedDt;
+        } else if (!graphics) {
+            dt = fallbackDt;
+        } else {
+            auto now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            if (frame == 0) dt = fallbackDt;
+        }
+
+        if (!shown)
+            shown = !hooks.showing || frame >= MaxUnshownFrames || hooks.showing(app);
+        if (graphics) {
+            // A frame without any camera still shows black, not last frame's leftovers; the
+            // bars beside a portrait band stay black.
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, graphics->DrawableSize().x, graphics->DrawableSize().y);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        world->Tick(static_cast<float>(dt));
+        ++frame;
+
+        const bool lastFrame = o.frames && frame >= *o.frames;
+        if (graphics && lastFrame && !o.screenshot.empty()) {
+            std::string error;
+            if (!WritePng(o.screenshot, graphics->ReadPixels(), &error)) {
+                std::fprintf(stderr, "punchrun: --screenshot %s: %s\n", o.screenshot.c_str(), error.c_str());
+                exitCode = 1;
             }
         }
-        if (!SaveRecording(o, input) && exitCode == 0) exitCode = 1;
-        if (window && !o.headless) window->Remember();
+        if (graphics && shown) {
+            graphics->Swap();
+            MainLoop::FrameShown(world->ActiveScene().name);
+        }
+        const RenderSystem* render = world->GetSystem<RenderSystem>();
+        stats.End(frame, render ? render->Stats() : RenderStats{});
+        if (lastFrame) return false;
+        if (hooks.done)
+            if (auto code = hooks.done(app)) {
+                exitCode = *code;
+                return false;
+            }
+
+        if (graphics && shown && !o.fixedDt && Application::TargetFrameRate() > 0) {
+            auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
+            MainLoop::PaceUntil(frameStart + std::chrono::duration_cast<Clock::duration>(budget));
+        }
+        return true;
     }
-    return exitCode;
+
+    // After the last frame: saves what a normal quit saves; the exit code. (Closing is the
+    // destructor's, in its order.)
+    int Finish() {
+        if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
+        if (window && !o.headless) window->Remember();
+        return exitCode;
+    }
+
+private:
+    static constexpr double fallbackDt = 1.0 / 60.0;
+    // Copies: in the browser the caller's frame is gone by the second frame.
+    const AppOptions o;
+    const AppHooks hooks;
+    FrameStats stats;
+    std::unique_ptr<GraphicsContext> graphics;
+    std::unique_ptr<World> world;
+    InputSystem* input = nullptr;
+    std::unique_ptr<DesktopWindow> window;
+    std::optional<AppContext> context;
+    bool paused = false;
+    bool pauseScreenDrawn = false;
+    bool shown = false;
+    long long frame = 0;
+    Clock::time_point last;
+    int exitCode = 0;
+};
+
+}  // namespace
+
+int RunApp(const AppOptions& o, const AppHooks& hooks) {
+    auto run = std::make_shared<AppRun>(o, hooks);
+    if (auto code = run->Start()) return *code;
+    // The run is released once the loop is done with it (the destructor closes everything).
+    return MainLoop::Run([run] { return run->Frame(); }, [run]() mutable {
+        const int code = run->Finish();
+        run.reset();
+        return code;
+    });
 }
 
 }  // namespace Platform

@@ -158,7 +158,8 @@ void DesktopWindow::LayOut() {
     Screen::SetSize(_band.width, _band.height);
     Screen::SetOrigin(_band.x, _band.y);
     const glm::vec4 w = BandInWindowUnits();
-    _input.SetWindowSize(static_cast<int>(std::lround(w.z)), static_cast<int>(std::lround(w.w)));
+    _input.SetWindowSize(static_cast<int>(std::lround(w.z)), static_cast<int>(std::lround(w.w)), _band.width,
+                         _band.height);
 }
 
 glm::vec4 DesktopWindow::BandInWindowUnits() const {

@@ -3,11 +3,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
+#include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
@@ -25,21 +26,23 @@ struct State {
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioDevice> device;
     std::string soundFolder;
-    std::thread musicMaker;  // hands the music to the mixer when it is made
-    std::thread soundMaker;  // makes the effects and hands them to the mixer, once per Open
+    Job musicMaker;  // hands the music to the mixer when it is made
+    Job soundMaker;  // makes the effects and hands them to the mixer, once per Open
+    std::vector<Job> effectMakers;  // where jobs run between frames: one effect per gap
     // Set by Close: the effects not made yet are not worth making for a mixer about to go, and
     // a quit must not wait for them (a run ended early waited 54 ms for the rest of the bank).
     std::atomic<bool> closing{false};
-    std::thread stopper;  // BeginClose's: stops the device's stream
+    Job stopper;  // BeginClose's: stops the device's stream
     std::mutex settingMutex;
     bool settingApplied = false;  // the stored "Sound" setting has reached this Open's mixer
 
     // A run that ends without Close (start-up failed, say) still lets the makers finish before
     // the mixer they write to goes.
     ~State() {
-        if (stopper.joinable()) stopper.join();
-        if (soundMaker.joinable()) soundMaker.join();
-        if (musicMaker.joinable()) musicMaker.join();
+        stopper.Wait();
+        effectMakers.clear();
+        soundMaker.Wait();
+        musicMaker.Wait();
     }
 };
 
@@ -47,7 +50,8 @@ struct State {
 // otherwise stand between the start and the first frame); whoever needs them first waits for
 // the rest of the work, which is usually long done by the first sound of a level.
 void WaitForSounds(State& s) {
-    if (s.soundMaker.joinable()) s.soundMaker.join();
+    s.effectMakers.clear();  // each waits for its effect
+    s.soundMaker.Wait();
 }
 
 State& Service() {
@@ -93,7 +97,14 @@ bool Audio::Open(const AudioOptions& options) {
         std::lock_guard lock(s.settingMutex);
         s.settingApplied = false;
     }
-    s.soundMaker = std::thread([m = mixer.get(), folder, &s] {
+    // Without threads, the synthesis would stall one frame for all the effects: each effect gets
+    // a gap between frames of its own (the bank keeps what was made), then the bank is assembled.
+    if (!Jobs::Threaded())
+        for (Sfx sfx : AllSfx())
+            s.effectMakers.emplace_back([sfx, &s] {
+                if (!s.closing) SoundBank::Synthesised(sfx);
+            });
+    s.soundMaker = Job([m = mixer.get(), folder, &s] {
         ApplySoundSetting(s, *m);
         SoundBank bank = SoundBank::Load(folder, s.closing);
         if (s.closing) return;
@@ -109,15 +120,15 @@ bool Audio::Open(const AudioOptions& options) {
 void Audio::BeginClose() {
     State& s = Service();
     s.closing = true;
-    if (s.device && !s.stopper.joinable()) s.stopper = std::thread([device = s.device.get()] { device->Stop(); });
+    if (s.device && !s.stopper.Pending()) s.stopper = Job([device = s.device.get()] { device->Stop(); });
 }
 
 void Audio::Close() {
     State& s = Service();
     s.closing = true;
-    if (s.stopper.joinable()) s.stopper.join();
+    s.stopper.Wait();
     WaitForSounds(s);
-    if (s.musicMaker.joinable()) s.musicMaker.join();
+    s.musicMaker.Wait();
     s.device.reset();  // stops the audio thread before the mixer goes
     s.mixer.reset();
 }
@@ -147,8 +158,8 @@ void Audio::PlayMusic() {
     if (!s.mixer) return;
     // The music is made on first use, in the background: the loop starts (fading in) as soon as
     // it is ready. Close waits for it, so the mixer outlives the thread.
-    if (!s.musicMaker.joinable())
-        s.musicMaker = std::thread([mixer = s.mixer.get(), folder = s.soundFolder, &s] {
+    if (!s.musicMaker.Pending())
+        s.musicMaker = Job([mixer = s.mixer.get(), folder = s.soundFolder, &s] {
             ApplySoundSetting(s, *mixer);
             mixer->SetMusic(SoundBank::LoadMusic(folder));
         });

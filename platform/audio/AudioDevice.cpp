@@ -6,8 +6,7 @@
 
 namespace Platform {
 
-std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioDeviceSettings& settings, Mixer& mixer,
-                                               std::string& why) {
+bool AudioDevice::Start(const AudioDeviceSettings& settings, std::string& why) {
     // A driver named by an earlier Open must not stick to this one.
     if (settings.driver.empty())
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
@@ -15,11 +14,11 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioDeviceSettings& settin
         SDL_SetHint(SDL_HINT_AUDIODRIVER, settings.driver.c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
-        return nullptr;
+        return false;
     }
-    auto device = std::make_unique<AudioDevice>();
+    AudioDevice* device = this;
+    Mixer& mixer = *_mixer;
     device->_initialised = true;
-    device->_mixer = &mixer;
 
     SDL_AudioSpec want{};
     want.freq = settings.frequency;
@@ -27,27 +26,27 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(const AudioDeviceSettings& settin
     want.channels = 2;
     want.samples = static_cast<Uint16>(settings.bufferFrames);
     want.callback = &AudioDevice::Callback;
-    want.userdata = device.get();
+    want.userdata = device;
     SDL_AudioSpec have{};
     // The rate may differ (the mixer resamples); format and channels are ours to pick.
     device->_id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device->_id == 0) {
         why = SDL_GetError();
-        return nullptr;  // the destructor gives the subsystem back
+        return false;  // the destructor gives the subsystem back
     }
     device->_frequency = have.freq;
     device->_channels = have.channels;
     const char* driver = SDL_GetCurrentAudioDriver();
     device->_driver = driver ? driver : "";
     mixer.SetOutputRate(have.freq);
-    SDL_PauseAudioDevice(device->_id, 0);
-    return device;
+    SDL_PauseAudioDevice(device->_id, _paused ? 1 : 0);
+    return true;
 }
 
 void AudioDevice::SetPaused(bool paused) {
-    if (_id == 0 || paused == _paused) return;
+    if (paused == _paused) return;
     _paused = paused;
-    SDL_PauseAudioDevice(_id, paused ? 1 : 0);
+    if (_id != 0) SDL_PauseAudioDevice(_id, paused ? 1 : 0);
 }
 
 void AudioDevice::Stop() {
@@ -55,6 +54,7 @@ void AudioDevice::Stop() {
 }
 
 AudioDevice::~AudioDevice() {
+    Released(this);
     Stop();
     if (_initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -22,6 +22,9 @@ class AudioDevice {
 public:
     // Opens the device playing `mixer` (whose output rate is set to the device's), or nullptr
     // with `why` set when there is no audio subsystem or no device.
+    // The desktop opens it at once; the browser, which lets a page make sound only from a user's
+    // gesture, opens it in the first touch, click or key press and plays nothing until then
+    // (AudioDeviceDesktop.cpp / AudioDeviceWeb.cpp).
     static std::unique_ptr<AudioDevice> Open(const AudioDeviceSettings& settings, Mixer& mixer,
                                              std::string& why);
     AudioDevice() = default;  // not open: Open makes working ones
@@ -42,8 +45,15 @@ public:
     int Channels() const { return _channels; }
     const std::string& Driver() const { return _driver; }
 
+    // Opens SDL's device for the mixer given at construction; false with `why` set.
+    bool Start(const AudioDeviceSettings& settings, std::string& why);
+
+    explicit AudioDevice(Mixer& mixer) : _mixer(&mixer) {}
+
 private:
     static void Callback(void* userdata, unsigned char* stream, int length);
+    // The host forgets a device that goes before it was started.
+    static void Released(AudioDevice* device);
 
     bool _initialised = false;  // holds a reference on SDL's audio subsystem
     std::atomic<unsigned int> _id{0};

@@ -1,13 +1,13 @@
 #pragma once
 // Multicast events.
 //
-// The subscriber list is immutable and held behind std::atomic<std::shared_ptr>: Subscribe and
-// Unsubscribe build a new list and swap it in with compare-and-swap, retried until it sticks.
-// Raise takes one snapshot and calls the subscribers in subscription order, so a subscriber
+// The subscriber list is immutable and shared: Subscribe and Unsubscribe build a new list and
+// swap it in under a small lock (held only to copy or swap the pointer, never while a subscriber
+// runs, and portable to every standard library we build with). Raise takes one snapshot and calls the subscribers in subscription order, so a subscriber
 // added or removed during a raise counts from the next raise. Raising with no subscribers does
 // nothing at all.
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -87,33 +87,50 @@ public:
     void operator-=(const Handler& h) { Unsubscribe(h); }
 
     void Raise(Args... args) const {
-        std::shared_ptr<const List> snapshot = _list.load(std::memory_order_acquire);
+        std::shared_ptr<const List> snapshot = Snapshot();
         if (!snapshot) return;
         for (const Handler& h : *snapshot) h(args...);
     }
     void operator()(Args... args) const { Raise(args...); }
 
-    bool HasSubscribers() const { return static_cast<bool>(_list.load(std::memory_order_acquire)); }
+    bool HasSubscribers() const { return static_cast<bool>(Snapshot()); }
     size_t SubscriberCount() const {
-        auto l = _list.load(std::memory_order_acquire);
+        auto l = Snapshot();
         return l ? l->size() : 0;
     }
-    void Clear() { _list.store(nullptr, std::memory_order_release); }
+    void Clear() {
+        std::shared_ptr<const List> old;
+        std::lock_guard lock(_mutex);
+        old.swap(_list);  // the old list is released after the lock, outside it
+    }
 
 private:
+    std::shared_ptr<const List> Snapshot() const {
+        std::lock_guard lock(_mutex);
+        return _list;
+    }
+
+    // Builds the new list from a snapshot outside the lock and swaps it in only if no other
+    // edit got there first; otherwise starts again from the newer list.
     template <class Edit>
     void Update(Edit edit) {
-        std::shared_ptr<const List> current = _list.load(std::memory_order_acquire);
+        std::shared_ptr<const List> current = Snapshot();
         for (;;) {
             List next = current ? *current : List{};
             if (!edit(next)) return;
             std::shared_ptr<const List> replacement = next.empty() ? nullptr : std::make_shared<const List>(std::move(next));
-            if (_list.compare_exchange_weak(current, replacement, std::memory_order_acq_rel, std::memory_order_acquire))
-                return;
+            std::unique_lock lock(_mutex);
+            if (_list == current) {
+                _list.swap(replacement);
+                lock.unlock();
+                return;  // the replaced list goes with `replacement`, outside the lock
+            }
+            current = _list;
         }
     }
 
-    std::atomic<std::shared_ptr<const List>> _list;
+    mutable std::mutex _mutex;
+    std::shared_ptr<const List> _list;
 };
 
 }  // namespace Platform

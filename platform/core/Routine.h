@@ -17,12 +17,13 @@
 // wait objects are tested when awaited and then once per frame. Awaiting another Routine runs
 // that one to its end first. An exception inside a routine ends it and goes to the log.
 #include <concepts>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace Platform {
 
@@ -42,7 +43,7 @@ concept WaitObject = requires(W& w) {
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = Coro::coroutine_handle<promise_type>;
 
     enum class WaitKind : uint8_t { None, NextFrame, Predicate, Child };
 
@@ -53,8 +54,8 @@ public:
         std::exception_ptr error;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Coro::suspend_always initial_suspend() noexcept { return {}; }
+        Coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 

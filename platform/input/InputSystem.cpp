@@ -11,9 +11,13 @@ InputSystem::~InputSystem() {
     InputDetail::Current() = InputDetail::FrameInput{};
 }
 
-void InputSystem::SetWindowSize(int width, int height) {
+void InputSystem::SetWindowSize(int width, int height) { SetWindowSize(width, height, width, height); }
+
+void InputSystem::SetWindowSize(int width, int height, int pixelWidth, int pixelHeight) {
     _width = width > 0 ? width : 1;
     _height = height > 0 ? height : 1;
+    _pixelWidth = pixelWidth > 0 ? pixelWidth : _width;
+    _pixelHeight = pixelHeight > 0 ? pixelHeight : _height;
 }
 
 void InputSystem::SetPointerSource(std::shared_ptr<PointerSource> source) { _source = std::move(source); }
@@ -31,8 +35,13 @@ void InputSystem::PointerUp(glm::vec2 at) {
 }
 
 void InputSystem::HandleEvent(const SDL_Event& e) {
-    auto fromMouse = [&](int x, int y) { return glm::vec2(static_cast<float>(x), static_cast<float>(_height - y)); };
-    auto fromFinger = [&](float x, float y) { return glm::vec2(x * _width, (1.0f - y) * _height); };
+    // Mouse events count in window units from the top left, fingers in fractions of the window.
+    const float sx = static_cast<float>(_pixelWidth) / static_cast<float>(_width);
+    const float sy = static_cast<float>(_pixelHeight) / static_cast<float>(_height);
+    auto fromMouse = [&](int x, int y) {
+        return glm::vec2(static_cast<float>(x) * sx, static_cast<float>(_height - y) * sy);
+    };
+    auto fromFinger = [&](float x, float y) { return glm::vec2(x * _pixelWidth, (1.0f - y) * _pixelHeight); };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) PointerDown(fromMouse(e.button.x, e.button.y));

@@ -17,8 +17,11 @@ public:
 
     // The app hands every SDL event here before the frame's tick.
     void HandleEvent(const SDL_Event& event);
-    // Window size in pixels, to flip SDL's top-left y and scale finger coordinates.
+    // The window's size in SDL's window units (what mouse events count in) and its drawable's
+    // size in pixels (what the screen and the UI count in; larger on a high-DPI display). The
+    // pointer comes out in drawable pixels, y up. Without a drawable size the two are the same.
     void SetWindowSize(int width, int height);
+    void SetWindowSize(int width, int height, int pixelWidth, int pixelHeight);
 
     // Replaces the live pointer with a source (nullptr: back to SDL events).
     void SetPointerSource(std::shared_ptr<PointerSource> source);
@@ -38,7 +41,8 @@ private:
     std::unique_ptr<PointerTimeline> _recording;
     PointerSample _recorded{};
     bool _recordedAny = false;
-    int _width = 540, _height = 960;
+    int _width = 540, _height = 960;            // window units
+    int _pixelWidth = 540, _pixelHeight = 960;  // drawable pixels
     int64_t _frame = 0;
 
     // Live state gathered from events since the last frame.

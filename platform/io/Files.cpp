@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/Host.h"
+#include "platform/io/PersistentStorage.h"
+
 namespace Platform {
 namespace {
 
@@ -298,18 +301,23 @@ bool Files::ReplaceAtomically(std::string_view path, std::string_view text, std:
         SetError(error, what + "flushing the directory " + Quote(dirForOpen) + " failed: " + Reason(err));
         return false;
     }
+    PersistentStorage::Changed();
     return true;
 }
 
 bool Files::MoveAside(std::string_view path, std::string_view newPath, std::string* error) {
     const std::string from(path), to(newPath);
     const std::string what = "cannot move " + Quote(from) + " aside to " + Quote(to) + ": ";
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int err = errno;
+    int err = Host::RenameNoReplace(from.c_str(), to.c_str());
+    if (err == 0) {
+        PersistentStorage::Changed();
+        return true;
+    }
     if (err == EINVAL || err == ENOSYS) {
         // The file system has no no-replace rename: a hard link fails on an existing target too.
         if (::link(from.c_str(), to.c_str()) == 0) {
             ::unlink(from.c_str());
+            PersistentStorage::Changed();
             return true;
         }
         err = errno;

@@ -59,6 +59,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -75,6 +76,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/core/Host.h"
 #include "platform/io/JsonRead.h"
 
 namespace Platform::Json {
@@ -150,10 +152,9 @@ namespace Detail {
 inline double FloatForJson(float value) {
     if (!std::isfinite(value)) return static_cast<double>(value);
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double out = 0;
-    std::from_chars(buffer, result.ptr, out);
-    return out;
+    char* end = Host::ShortestFloat(buffer, buffer + sizeof buffer - 1, value);
+    *end = '\0';
+    return std::strtod(buffer, nullptr);
 }
 
 // True when the codec's Read rejected the value at the field's own path (as opposed to a

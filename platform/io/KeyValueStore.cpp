@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
-#include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
+#include "platform/io/PersistentStorage.h"
 #include "platform/io/SqliteFile.h"
 
 namespace Platform {
@@ -112,7 +112,10 @@ struct KeyValueStore::Impl {
     bool Run(sqlite3_stmt* statement, std::string_view what, std::string_view key) {
         int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) {
+            PersistentStorage::Changed();
+            return true;
+        }
         Log::Error("KeyValueStore: cannot " + std::string(what) + " '" + std::string(key) + "' in " + path +
                    ": " + sqlite3_errmsg(db));
         return false;
@@ -252,75 +255,6 @@ bool KeyValueStore::DeleteAll() {
     std::lock_guard lock(s.mutex);
     if (!s.removeAll) return false;
     return s.Run(s.removeAll, "delete", "every key");
-}
-
-// ---- Prefs -------------------------------------------------------------------------------
-
-namespace {
-
-struct PrefsState {
-    std::mutex mutex;
-    std::unique_ptr<KeyValueStore> store;
-};
-
-PrefsState& PrefsStateInstance() {
-    static PrefsState state;
-    return state;
-}
-
-// Call with the state's mutex held.
-KeyValueStore& OpenedStore(PrefsState& state) {
-    if (!state.store) state.store = std::make_unique<KeyValueStore>(Prefs::Path());
-    return *state.store;
-}
-
-}  // namespace
-
-std::string Prefs::Path() {
-    return Files::Join(DataDirectory::Get(), "prefs.db");
-}
-
-bool Prefs::HasKey(std::string_view key) {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    return OpenedStore(state).HasKey(key);
-}
-
-std::int32_t Prefs::GetInt(std::string_view key, std::int32_t defaultValue) {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    return OpenedStore(state).GetInt(key, defaultValue);
-}
-
-void Prefs::SetInt(std::string_view key, std::int32_t value) {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    OpenedStore(state).SetInt(key, value);
-}
-
-void Prefs::DeleteKey(std::string_view key) {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    OpenedStore(state).DeleteKey(key);
-}
-
-void Prefs::DeleteAll() {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    OpenedStore(state).DeleteAll();
-}
-
-void Prefs::Reopen() {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    state.store.reset();
-    OpenedStore(state);
-}
-
-void Prefs::Close() {
-    auto& state = PrefsStateInstance();
-    std::lock_guard lock(state.mutex);
-    state.store.reset();
 }
 
 }  // namespace Platform

@@ -3,12 +3,12 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+#include "platform/core/Host.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO_DEPRECATION
@@ -57,26 +57,13 @@ void SetAttributes(const GraphicsOptions& o, int samples) {
 // mapped for the whole process: reopening a window (every render test does) skips reloading
 // them, and the sanitizer can still name the driver's own allocations at exit instead of
 // reporting frames in an unknown module. Only the GL stack is pinned, nothing else.
-int PinLoadedLibrary(dl_phdr_info* info, size_t, void*) {
-    const char* name = info->dlpi_name;
-    if (!name || !name[0]) return 0;
-    const char* file = std::strrchr(name, '/');
-    file = file ? file + 1 : name;
-    static const char* const driver[] = {"libEGL",  "libGLX", "libGLdispatch", "libglapi",   "libgallium",
-                                         "libLLVM", "libgbm", "libdrm",        "swrast_dri", "_dri.so"};
-    for (const char* d : driver)
-        if (std::strstr(file, d)) {
-            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            break;
-        }
-    return 0;
-}
-
 void PinGlDriver() {
     static bool pinned = false;
     if (pinned) return;
     pinned = true;
-    dl_iterate_phdr(PinLoadedLibrary, nullptr);
+    static const char* const driver[] = {"libEGL",  "libGLX", "libGLdispatch", "libglapi",   "libgallium",
+                                         "libLLVM", "libgbm", "libdrm",        "swrast_dri", "_dri.so"};
+    Host::PinLoadedLibraries(driver, std::size(driver));
 }
 
 std::string Lower(std::string s) {

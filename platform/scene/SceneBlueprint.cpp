@@ -598,7 +598,9 @@ private:
         if (object < 0) return;
         RefRequest any = RefRequest::For<Component>();
         const BlueprintComponent* c = FindComponent(object, type, &any);
-        if (c && !MethodRegistry::Has(std::type_index(typeid(*c->component)), method))
+        if (!c) return;
+        const auto& instance = *c->component;  // named first: typeid of a call's result warns in clang
+        if (!MethodRegistry::Has(std::type_index(typeid(instance)), method))
             context.Error("no operation " + Quoted(method) + " on " + c->type->name);
     }
 

@@ -1,84 +1,14 @@
 #include "platform/scene/SceneManager.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
-#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/io/Resources.h"
+#include "platform/scene/SceneWorker.h"
 
 namespace Platform {
 namespace {
-
-// One worker thread prepares scenes one after another, higher priority first.
-class Worker {
-public:
-    ~Worker() {
-        {
-            std::lock_guard lock(_mutex);
-            _stop = true;
-        }
-        _wake.notify_all();
-        if (_thread.joinable()) _thread.join();
-    }
-
-    void Add(std::shared_ptr<SceneLoadOperation> op, std::string root, int priority) {
-        {
-            std::lock_guard lock(_mutex);
-            auto at = _jobs.begin();
-            while (at != _jobs.end() && at->priority >= priority) ++at;
-            _jobs.insert(at, Job{std::move(op), std::move(root), priority});
-            if (!_thread.joinable()) _thread = std::thread([this] { Loop(); });
-        }
-        _wake.notify_all();
-    }
-
-    void WaitIdle() {
-        std::unique_lock lock(_mutex);
-        _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
-    }
-
-private:
-    struct Job {
-        std::shared_ptr<SceneLoadOperation> op;
-        std::string root;
-        int priority;
-    };
-
-    void Loop() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(_mutex);
-                _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
-                if (_stop) return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
-                _busy = true;
-            }
-            job.op->Run(job.root);
-            job.op.reset();
-            {
-                std::lock_guard lock(_mutex);
-                _busy = false;
-            }
-            _idle.notify_all();
-        }
-    }
-
-    std::mutex _mutex;
-    std::condition_variable _wake, _idle;
-    std::deque<Job> _jobs;
-    bool _busy = false;
-    bool _stop = false;
-    std::thread _thread;
-};
-
-Worker& TheWorker() {
-    static Worker worker;
-    return worker;
-}
 
 std::atomic<bool> loadsFinishInTheirFrame{false};
 
@@ -190,8 +120,8 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(World& world, s
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadEntryAsync(World& world, std::string name,
                                                                  std::string file, int priority) {
     auto op = std::make_shared<SceneLoadOperation>(world, std::move(name), std::move(file));
-    TheWorker().Add(op, Resources::ContentRoot(), priority);
-    if (LoadsFinishInTheirFrame()) TheWorker().WaitIdle();
+    SceneWorker::Add(op, Resources::ContentRoot(), priority);
+    if (LoadsFinishInTheirFrame()) SceneWorker::WaitIdle();
     LoadStarted().Raise(op->SceneName());
     return op;
 }
@@ -219,7 +149,7 @@ Event<void(std::string)>& SceneManager::LoadStarted() {
 }
 
 void SceneManager::WaitForWorker() {
-    TheWorker().WaitIdle();
+    SceneWorker::WaitIdle();
 }
 
 void SceneManager::SetLoadsFinishInTheirFrame(bool finish) {

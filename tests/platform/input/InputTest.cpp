@@ -117,3 +117,46 @@ TEST(Input, BrokenRecordingsAreRefusedWithWhatIsWrong) {
         EXPECT_EQ(error, c.error);
     }
 }
+
+// On a high-DPI display (and in the browser at devicePixelRatio > 1) SDL reports the mouse in
+// window units while the screen and the UI count drawable pixels: the pointer must land on the
+// same pixel the player touched, whichever way it arrives.
+TEST(Input, MouseAndFingerLandInDrawablePixels) {
+    struct Case {
+        const char* name;
+        int window[2], pixels[2];
+        int mouse[2];       // SDL window units from the top left
+        float finger[2];    // fractions of the window from the top left
+        glm::vec2 expected;  // drawable pixels from the bottom left
+    };
+    const Case cases[] = {
+        {"same size", {540, 960}, {540, 960}, {100, 200}, {100.0f / 540, 200.0f / 960}, {100, 760}},
+        {"twice the pixels", {540, 960}, {1080, 1920}, {100, 200}, {100.0f / 540, 200.0f / 960}, {200, 1520}},
+        {"phone at 3x", {390, 844}, {1170, 2532}, {130, 422}, {1.0f / 3, 0.5f}, {390, 1266}},
+    };
+    for (const Case& c : cases) {
+        for (bool finger : {false, true}) {
+            World world;
+            auto& input = world.AddSystem<InputSystem>(Slots::Input);
+            input.SetWindowSize(c.window[0], c.window[1], c.pixels[0], c.pixels[1]);
+            SDL_Event e{};
+            if (finger) {
+                e.type = SDL_FINGERDOWN;
+                e.tfinger.fingerId = 7;
+                e.tfinger.x = c.finger[0];
+                e.tfinger.y = c.finger[1];
+            } else {
+                e.type = SDL_MOUSEBUTTONDOWN;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = c.mouse[0];
+                e.button.y = c.mouse[1];
+            }
+            input.HandleEvent(e);
+            world.Tick(0.016f);
+            const glm::vec2 at = Input::MousePosition();
+            EXPECT_TRUE(Input::GetMouseButtonDown(0)) << c.name;
+            EXPECT_NEAR(at.x, c.expected.x, 0.5f) << c.name << (finger ? " (finger)" : " (mouse)");
+            EXPECT_NEAR(at.y, c.expected.y, 0.5f) << c.name << (finger ? " (finger)" : " (mouse)");
+        }
+    }
+}
