@@ -72,17 +72,7 @@ GameRun RunGame(const std::string& workDir, const std::string& args) {
     // brings a content copy of its own names it.
     const std::string content =
         std::filesystem::is_directory(std::filesystem::path(workDir) / "content") ? "--content-dir content " : "";
-    const std::string cmd = "cd '" + workDir + "' && '" + PUNCHRUN_BINARY + "' " + content + args + " 2>&1";
-    GameRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.exited = WIFEXITED(status);
-    r.code = r.exited ? WEXITSTATUS(status) : -1;
-    return r;
+    return GameTests::RunGame(content + args, "cd '" + workDir + "' && ");
 }
 
 void ExpectNoCrashReport(const GameRun& run) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/support/RunGame.h"
 #include "tests/support/TestSupport.h"
 
 namespace Reliability {
@@ -46,11 +47,7 @@ private:
 };
 
 // The real game binary, run in `workDir` (whose "content" folder it takes, when there is one).
-struct GameRun {
-    bool exited = false;  // ended by exit(), not by a signal
-    int code = -1;
-    std::string out;  // stdout and stderr together
-};
+using GameRun = GameTests::GameRun;
 GameRun RunGame(const std::string& workDir, const std::string& args);
 // No sanitizer report, no std::terminate in the output.
 void ExpectNoCrashReport(const GameRun& run);
