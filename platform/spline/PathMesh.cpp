@@ -2,6 +2,7 @@
 
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,18 +124,25 @@ void PathMesh::Disabled() {
     if (auto* s = GetWorld().GetSystem<PathMeshSystem>()) s->Remove(*this);
 }
 
-void PathMesh::EngineStep(World&) {
-    if (RebuildIfNeeded()) HandToRenderer();
-}
-
-void PathMesh::HandToRenderer() {
+void PathMesh::EngineStep(World& world) {
+    // Without a device that draws, nothing looks at the tube in the frame: a reader of Mesh()
+    // builds it when it asks.
+    RenderSystem* render = world.GetSystem<RenderSystem>();
+    if (!render || render->Device().IsNull()) return;
     MeshRenderer* renderer = GetObject().GetComponent<MeshRenderer>();
     if (!renderer) return;
+    RebuildIfNeeded();
+    // Also when a reader rebuilt it in between, or the device came after the last rebuild.
+    if (_handedVersion != _meshVersion || renderer->mesh != _renderMesh) HandToRenderer(*renderer);
+}
+
+void PathMesh::HandToRenderer(MeshRenderer& renderer) {
     if (!_renderMesh) _renderMesh = std::make_shared<Platform::Mesh>(MeshData{}, true);
     // The scene may name a placeholder mesh asset; the arm always draws its own geometry.
-    if (renderer->mesh != _renderMesh) renderer->mesh = _renderMesh;
+    if (renderer.mesh != _renderMesh) renderer.mesh = _renderMesh;
     _renderMesh->EditData() = _mesh;
     _renderMesh->Changed();
+    _handedVersion = _meshVersion;
 }
 
 bool PathMesh::SameInputs() const {

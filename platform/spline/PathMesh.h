@@ -43,6 +43,12 @@
 // along; normals point out of the ellipse. Triangles are wound clockwise seen from outside.
 // Positions and normals are in the mesh object's local space. Mesh() is the CPU copy that the
 // renderer uploads into one dynamic vertex buffer; MeshVersion() goes up with every rebuild.
+//
+// Who pays for a rebuild. Frame step 9 rebuilds only a mesh that something draws: a
+// MeshRenderer on the same object, with a render device that draws (not the null device of a
+// run without rendering). Anything else that reads the mesh (Mesh(), MeshVersion(),
+// IndexVersion()) brings it up to date first, so a reader always sees the mesh of the values as
+// they stand, and a run without rendering never builds the arms' tubes at all.
 #include <cstdint>
 #include <memory>
 #include <glm/vec2.hpp>
@@ -57,6 +63,7 @@
 
 namespace Platform {
 class Mesh;
+class MeshRenderer;
 }
 
 namespace Platform {
@@ -168,14 +175,23 @@ public:
     // the follower that rides on the arm's tip. nullptr when there is none.
     SplineFollower* EndFollower() const;
 
-    const MeshData& Mesh() const { return _mesh; }
+    const MeshData& Mesh() const {
+        BringUpToDate();
+        return _mesh;
+    }
     // The dynamic mesh that a MeshRenderer on this object draws: after each rebuild the new
     // geometry is handed to the renderer on the same object (its own mesh, never a shared asset).
     const std::shared_ptr<Platform::Mesh>& RenderMesh() const { return _renderMesh; }
-    uint64_t MeshVersion() const { return _meshVersion; }
+    uint64_t MeshVersion() const {
+        BringUpToDate();
+        return _meshVersion;
+    }
     // Goes up only when the index list (and so the vertex count) changed: between two such
     // changes an upload can overwrite the vertex buffer in place and keep the index buffer.
-    uint64_t IndexVersion() const { return _indexVersion; }
+    uint64_t IndexVersion() const {
+        BringUpToDate();
+        return _indexVersion;
+    }
     bool NeedsRebuild() const;
     // Rebuilds if something changed; returns whether it did. Step 9 calls it.
     bool RebuildIfNeeded();
@@ -210,6 +226,10 @@ private:
         bool operator==(const Inputs&) const = default;
     };
     bool SameInputs() const;
+    // The rebuild a reader asks for: the mesh is only a cache of the values above.
+    void BringUpToDate() const {
+        if (NeedsRebuild()) const_cast<PathMesh*>(this)->Rebuild();
+    }
 
     double _clipFrom = 0.0;
     double _clipTo = 1.0;
@@ -222,7 +242,8 @@ private:
     uint64_t _lastPathVersion = 0;
     uint64_t _lastTransformVersion = 0;
     std::shared_ptr<Platform::Mesh> _renderMesh;
-    void HandToRenderer();
+    uint64_t _handedVersion = 0;  // the rebuild the renderer last got
+    void HandToRenderer(MeshRenderer& renderer);
     std::vector<int> _topology;  // what the index list was built for: kept while it matches
     std::vector<glm::vec2> _circle;
     std::vector<float> _around;  // u of each side for the last uvScale.x
