@@ -308,7 +308,7 @@ void Autoplayer::TraceFrame() {
         for (double st : p.stops) std::fprintf(stderr, " %.4f", st);
     }
     try {
-        for (const Target& t : TargetsAhead(*level, *player))
+        for (const Target& t : TargetsAhead(*level, *player, 30.0f))
             if (t.ahead < 30.0f)
                 std::fprintf(stderr, " [%s ahead=%.2f arm=%.4f w=%.4f]", t.name.c_str(), t.ahead,
                              t.armPercent, t.window);
@@ -588,7 +588,8 @@ bool Autoplayer::TapControl(const char* method) {
     return false;
 }
 
-std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, PlayerManager& player) const {
+std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, PlayerManager& player,
+                                                         float detailWithin) const {
     std::vector<Target> out;
     const Platform::SplinePath* track = level.splineWay.TryGet();
     const Platform::SplineFollower* follower = player.playerSplineFollower.TryGet();
@@ -604,6 +605,16 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         arm ? arm->GetObject().GetComponentInChildren<Platform::SplineFollower>(true) : nullptr;
     const Fist fist = end ? FistOf(end->GetObject()) : Fist{};
 
+    // Every target ahead gets its place on the track (remembered while it stands still); only
+    // those the decision reads, the first one ahead and the ones grouped with it, are then worked
+    // out against the arm. The list keeps every target ahead, in the order it always had, so the
+    // sort below ranks them exactly as before.
+    struct Candidate {
+        const Platform::Object* object;
+        glm::vec3 at;
+        glm::vec3 along;
+    };
+    std::vector<Candidate> candidates;
     auto consider = [&](const Platform::Object& o) {
         const glm::vec3 at = o.GetTransform().Position();
         OnTrack& placed = _onTrack[&o];
@@ -611,25 +622,31 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
             placed.at = at;
             placed.trackVersion = track->BuildVersion() + 1;
             placed.percent = track->Project(at);
+            // What follows depends only on the track position: worked out when it changes.
+            glm::vec3 side = at - track->EvaluatePosition(placed.percent);
+            side.y = 0.0f;
+            placed.sideways = std::sqrt(side.x * side.x + side.z * side.z);
+            glm::vec3 along = track->Evaluate(placed.percent).forward;
+            along.y = 0.0f;
+            placed.along = glm::length(along) > 0.0f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
         }
         const double onTrack = placed.percent;
         if (onTrack <= here || onTrack >= finish) return;
-        glm::vec3 side = at - track->EvaluatePosition(onTrack);
-        side.y = 0.0f;
-        if (std::sqrt(side.x * side.x + side.z * side.z) > _tuning.sideReach) return;
-        // The fist touches it while its centre is within the object's touch span along the track
-        // (less a little for safety). One that the fist passes clear of keeps an empty window:
-        // the player still has to get past it somehow.
-        glm::vec3 along = track->Evaluate(onTrack).forward;
-        along.y = 0.0f;
-        along = glm::length(along) > 0.0f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
-        const double armAt = armPath->Project(at);
-        const Span span = TouchSpan(o, along, armPath->EvaluatePosition(armAt) + fist.offset, fist);
+        if (placed.sideways > _tuning.sideReach) return;
+        out.push_back({0.0, static_cast<float>((onTrack - here) * length), -1.0, {}});
+        candidates.push_back({&o, at, placed.along});
+    };
+    // The fist touches a target while its centre is within the object's touch span along the
+    // track (less a little for safety). One that the fist passes clear of keeps an empty window:
+    // the player still has to get past it somehow.
+    auto detail = [&](Target& target, const Candidate& c) {
+        const double armAt = armPath->Project(c.at);
+        const Span span = TouchSpan(*c.object, c.along, armPath->EvaluatePosition(armAt) + fist.offset, fist);
         const bool clear = span.lo > span.hi;
-        const double middle = armAt + (clear ? 0.0 : 0.5 * (span.lo + span.hi) * perUnit);
-        const double touch =
+        target.armPercent = armAt + (clear ? 0.0 : 0.5 * (span.lo + span.hi) * perUnit);
+        target.window =
             clear ? -1.0 : std::max(0.0f, 0.5f * (span.hi - span.lo) - _tuning.reachMargin) * perUnit;
-        out.push_back({middle, static_cast<float>((onTrack - here) * length), touch, o.Path()});
+        target.name = c.object->Path();
     };
     // What can stand in the way is placed with the level; looked up once per level.
     if (_targetsOf != _level) {
@@ -657,6 +674,13 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         if (!g) continue;
         const auto* box = g->GetObject().GetComponent<Platform::BoxCollider>();
         if (!g->coinEnabled && box && box->IsEnabled()) consider(g->GetObject());
+    }
+    if (!out.empty()) {
+        float nearest = out.front().ahead;
+        for (const Target& t : out) nearest = std::min(nearest, t.ahead);
+        const float detailed = nearest + std::max(_tuning.groupWindow, detailWithin);
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i].ahead <= detailed) detail(out[i], candidates[i]);
     }
     std::sort(out.begin(), out.end(), [](const Target& a, const Target& b) { return a.ahead < b.ahead; });
     return out;

@@ -133,7 +133,10 @@ private:
     // Taps the first live control whose click calls `method`, when the UI can find it under
     // the finger; false when no such control can be hit yet.
     bool TapControl(const char* method);
-    std::vector<Target> TargetsAhead(LevelManager& level, PlayerManager& player) const;
+    // Every target ahead, nearest first. The arm's view of a target (armPercent, window, name) is
+    // worked out only for those within groupWindow (or detailWithin, if more) of the nearest:
+    // the decision reads no others; the rest keep armPercent 0 and window -1.
+    std::vector<Target> TargetsAhead(LevelManager& level, PlayerManager& player, float detailWithin = 0.0f) const;
     void MeasureArmRate(LevelManager& level, PlayerManager& player);
     double ArmPerUnit(LevelManager& level, PlayerManager& player) const;
     Punch PredictPunch(LevelManager& level, PlayerManager& player) const;
@@ -171,6 +174,8 @@ private:
         glm::vec3 at{0.0f};
         uint64_t trackVersion = 0;
         double percent = 0.0;
+        float sideways = 0.0f;  // level distance from the track there
+        glm::vec3 along{0.0f, 0.0f, 1.0f};  // the track's level direction there
     };
     mutable std::unordered_map<const Platform::Object*, OnTrack> _onTrack;
     // How long the current level has run, for the stuck warning.
