@@ -64,14 +64,67 @@ std::string Assets::PathProblem(std::string_view path) {
     return {};
 }
 
+namespace {
+
+// The canonical form of a content root, by its absolute spelling. A scene read resolves hundreds
+// of paths under the same root, and canonicalising it costs a readlink per component of the
+// root's own path every time. A root is remembered only once it exists; one that is later
+// replaced by a link elsewhere under the same name keeps the form it had.
+std::filesystem::path CanonicalRoot(const std::string& contentRoot, std::error_code& ec) {
+    namespace fs = std::filesystem;
+    static std::mutex mutex;
+    static std::unordered_map<std::string, fs::path> known;
+    const fs::path absolute = fs::absolute(contentRoot, ec);
+    if (ec) return {};
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.find(absolute.native()); it != known.end()) return it->second;
+    }
+    fs::path root = fs::weakly_canonical(absolute, ec);
+    if (ec) return {};
+    if (fs::is_directory(root, ec)) {
+        std::lock_guard lock(mutex);
+        known.emplace(absolute.native(), root);
+    }
+    ec.clear();
+    return root;
+}
+
+}  // namespace
+
 std::string Assets::ResolveInside(const std::string& contentRoot, std::string_view contentPath,
                                   std::string& error) {
     error = PathProblem(contentPath);
     if (!error.empty()) return {};
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path root = fs::weakly_canonical(fs::absolute(contentRoot, ec), ec);
-    fs::path full = fs::weakly_canonical(root / fs::path(std::string(contentPath)), ec);
+    const fs::path root = CanonicalRoot(contentRoot, ec);
+    // The path's own segments below the canonical root, one status each, as weakly_canonical
+    // would take them: the spelling has no "." or ".." (checked above), so only a link can move
+    // it, and from the first link on the rest is resolved in full.
+    fs::path full = root;
+    size_t start = 0;
+    while (!ec && start <= contentPath.size()) {
+        size_t end = contentPath.find('/', start);
+        if (end == std::string_view::npos) end = contentPath.size();
+        fs::path next = full / fs::path(std::string(contentPath.substr(start, end - start)));
+        const fs::file_status status = fs::symlink_status(next, ec);
+        if (status.type() == fs::file_type::not_found) {
+            // Nothing further exists to follow: the rest is taken as spelt.
+            ec.clear();
+            full = next;
+            if (end < contentPath.size()) full /= fs::path(std::string(contentPath.substr(end + 1)));
+            break;
+        }
+        if (ec) break;
+        if (fs::is_symlink(status)) {
+            if (end < contentPath.size()) next /= fs::path(std::string(contentPath.substr(end + 1)));
+            full = fs::weakly_canonical(next, ec);
+            break;
+        }
+        full = std::move(next);
+        start = end + 1;
+    }
     if (ec) {
         error = "cannot resolve the content path: " + ec.message();
         return {};
