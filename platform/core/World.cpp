@@ -40,6 +40,8 @@ World::~World() {
     // Components go before systems: a component may still talk to its system while it is torn down.
     _routines.clear();
     _components.clear();
+    _markedComponents.clear();
+    _markedObjects.clear();
     _typeIndex.clear();
     _pendingFirstFrame.clear();
     _objects.clear();
@@ -113,8 +115,8 @@ void World::RunHook(Hook hook) {
             if (c->UsesHook(hook)) users.push_back(c);
         _hookUsersStale[slot] = false;
     }
-    // Components attached by a hook wait for the next frame, as they always have: the list is
-    // only rebuilt on the next call. It never shrinks before the end of the frame.
+    // Components attached by a hook wait for the next frame, as they always have: they join the
+    // end of the list, past the n taken here. It never shrinks before the end of the frame.
     const size_t n = users.size();
     for (size_t i = 0; i < n && i < users.size(); ++i) {
         Component* c = users[i];
@@ -231,7 +233,10 @@ const std::vector<World::IndexedComponent>& World::Indexed(std::type_index type,
 void World::ComponentAttached(Component& c) {
     c._order = _nextOrder++;
     _components.push_back(&c);
-    _hookUsersStale[0] = _hookUsersStale[1] = true;
+    // The newest component goes last in creation order: a hook list that is up to date stays so.
+    for (int slot = 0; slot < 2; ++slot)
+        if (!_hookUsersStale[slot] && c.UsesHook(slot == 0 ? Hook::FrameStep : Hook::LateFrameStep))
+            _hookUsers[slot].push_back(&c);
     for (auto& [type, index] : _typeIndex)
         if (void* p = index.cast(&c)) index.items.push_back({&c, p});
     _pendingFirstFrame.push_back(&c);
@@ -331,13 +336,19 @@ void World::Destroy(Object& object, float delaySeconds) {
 void World::MarkDestroyed(Object& object) {
     if (object._destroyPending) return;
     object._destroyPending = true;
-    for (auto& c : object._components) c->_destroyPending = true;
+    _markedObjects.push_back(&object);
+    for (auto& c : object._components)
+        if (!c->_destroyPending) {
+            c->_destroyPending = true;
+            _markedComponents.push_back(c.get());
+        }
     for (Transform* child : object.GetTransform().Children()) MarkDestroyed(child->GetObject());
     _destroyQueued = true;
 }
 
 void World::Destroy(Component& component) {
     if (dynamic_cast<Transform*>(&component)) throw std::invalid_argument("a Transform is destroyed with its object");
+    if (!component._destroyPending) _markedComponents.push_back(&component);
     component._destroyPending = true;
     _destroyQueued = true;
 }
@@ -421,53 +432,114 @@ void World::AddSystemImpl(SystemSlot slot, std::type_index type, std::unique_ptr
 
 // ---- End of frame ------------------------------------------------------------------------
 
+namespace {
+
+// Removes from `list`, sorted by key, the items of `gone`, sorted by the same key (keys are
+// unique). Only the removed items' keys are looked up (a binary search each), so a long level
+// does not touch every component it holds when a few go; the rest moves down exactly as
+// std::remove_if would move it, so whatever the list owns is destroyed in the same order.
+template <class T, class G, class KeyOfItem, class KeyOfGone>
+void EraseSorted(std::vector<T>& list, const std::vector<G>& gone, KeyOfItem keyOf, KeyOfGone goneKey) {
+    if (gone.empty() || list.empty()) return;
+    std::vector<size_t> at;
+    at.reserve(gone.size());
+    auto from = list.begin();
+    for (const G& g : gone) {
+        const uint64_t key = goneKey(g);
+        from = std::lower_bound(from, list.end(), key, [&](const T& item, uint64_t k) { return keyOf(item) < k; });
+        if (from == list.end()) break;
+        if (keyOf(*from) == key) at.push_back(static_cast<size_t>(from - list.begin()));
+    }
+    if (at.empty()) return;
+    size_t write = at[0];
+    for (size_t j = 0; j < at.size(); ++j) {
+        const size_t end = j + 1 < at.size() ? at[j + 1] : list.size();
+        for (size_t r = at[j] + 1; r < end; ++r) list[write++] = std::move(list[r]);
+    }
+    list.resize(write);
+}
+
+}  // namespace
+
 void World::DestroyPending() {
-    // Announce first: Disabled hooks may destroy more, so repeat until nothing new is marked.
+    // Announce first, in creation order: Disabled hooks may destroy more. Only the components
+    // marked for destruction are walked; one marked by a hook during the walk and later in
+    // creation order is reached in the same walk (as a walk over every component would reach
+    // it), an earlier one in the next round. Repeat until nothing new is marked.
+    auto byOrder = [](const Component* a, const Component* b) { return a->_order < b->_order; };
+    auto orderOf = [](const Component* c) { return c->_order; };
+    std::vector<Component*> gone;
     for (int round = 0; round < 16 && _destroyQueued; ++round) {
         _destroyQueued = false;
-        for (size_t i = 0; i < _components.size(); ++i) {
-            Component* c = _components[i];
-            if (c->_destroyPending) RefreshEnabled(*c);
+        std::vector<Component*> walk;
+        walk.swap(_markedComponents);
+        std::sort(walk.begin(), walk.end(), byOrder);
+        for (size_t i = 0; i < walk.size(); ++i) {
+            Component* c = walk[i];
+            RefreshEnabled(*c);
+            if (_markedComponents.empty()) continue;
+            const auto later = std::partition(_markedComponents.begin(), _markedComponents.end(),
+                                              [c](const Component* m) { return m->_order < c->_order; });
+            if (later == _markedComponents.end()) continue;
+            const auto middle = walk.insert(walk.end(), later, _markedComponents.end());
+            _markedComponents.erase(later, _markedComponents.end());
+            std::sort(middle, walk.end(), byOrder);
+            std::inplace_merge(walk.begin() + static_cast<std::ptrdiff_t>(i) + 1, middle, walk.end(), byOrder);
         }
+        gone.insert(gone.end(), walk.begin(), walk.end());
     }
     _destroyQueued = false;
+    // Whatever a hook marked after the last round goes unannounced, as it always has.
+    gone.insert(gone.end(), _markedComponents.begin(), _markedComponents.end());
+    _markedComponents.clear();
+    std::sort(gone.begin(), gone.end(), byOrder);
 
     for (auto& r : _routines)
         if (r.owner && r.owner->_destroyPending) r.owner = nullptr;
     _routines.erase(std::remove_if(_routines.begin(), _routines.end(), [](const RoutineEntry& r) { return !r.owner; }),
                     _routines.end());
 
-    auto gone = [](Component* c) { return c->_destroyPending; };
-    _components.erase(std::remove_if(_components.begin(), _components.end(), gone), _components.end());
-    _hookUsersStale[0] = _hookUsersStale[1] = true;
+    EraseSorted(_components, gone, orderOf, orderOf);
+    // The hook lists keep their order without the gone ones: no need to rebuild them.
+    for (auto& users : _hookUsers) EraseSorted(users, gone, orderOf, orderOf);
     for (auto& [type, index] : _typeIndex)
-        std::erase_if(index.items, [](const IndexedComponent& e) { return e.component->_destroyPending; });
-    _pendingFirstFrame.erase(std::remove_if(_pendingFirstFrame.begin(), _pendingFirstFrame.end(), gone),
+        EraseSorted(index.items, gone, [](const IndexedComponent& e) { return e.component->_order; }, orderOf);
+    auto pending = [](Component* c) { return c->_destroyPending; };
+    _pendingFirstFrame.erase(std::remove_if(_pendingFirstFrame.begin(), _pendingFirstFrame.end(), pending),
                              _pendingFirstFrame.end());
-    _batchCreated.erase(std::remove_if(_batchCreated.begin(), _batchCreated.end(), gone), _batchCreated.end());
+    _batchCreated.erase(std::remove_if(_batchCreated.begin(), _batchCreated.end(), pending), _batchCreated.end());
 
-    // Components destroyed on their own leave their objects now.
-    for (auto& o : _objects) {
-        if (o->_destroyPending) continue;
+    // Components destroyed on their own leave their objects now, object by object in creation order.
+    auto bySequence = [](const Object* a, const Object* b) { return a->_sequence < b->_sequence; };
+    std::vector<Object*> holders;
+    for (Component* c : gone)
+        if (!c->_object->_destroyPending) holders.push_back(c->_object);
+    std::sort(holders.begin(), holders.end(), bySequence);
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (Object* o : holders) {
         auto& cs = o->_components;
         cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return c->_destroyPending; }),
                  cs.end());
     }
-    // Destroyed objects leave their parents, then go.
-    for (auto& o : _objects) {
-        if (!o->_destroyPending) continue;
+    // Destroyed objects leave their parents and their tag's list, then go.
+    std::vector<Object*> objects;
+    objects.swap(_markedObjects);
+    std::sort(objects.begin(), objects.end(), bySequence);
+    for (Object* o : objects) {
         Transform* parent = o->GetTransform().Parent();
         if (parent && !parent->GetObject()._destroyPending) {
             auto& siblings = parent->_children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), &o->GetTransform()), siblings.end());
         }
     }
-    for (auto it = _tagged.begin(); it != _tagged.end();) {
-        std::erase_if(it->second, [](const Object* o) { return o->_destroyPending; });
-        it = it->second.empty() ? _tagged.erase(it) : std::next(it);
-    }
-    _objects.erase(std::remove_if(_objects.begin(), _objects.end(), [](const std::unique_ptr<Object>& o) { return o->_destroyPending; }),
-                   _objects.end());
+    for (Object* o : objects)
+        if (auto it = _tagged.find(o->_tag); it != _tagged.end()) {
+            std::erase(it->second, o);
+            if (it->second.empty()) _tagged.erase(it);
+        }
+    EraseSorted(
+        _objects, objects, [](const std::unique_ptr<Object>& o) { return o->_sequence; },
+        [](const Object* o) { return o->_sequence; });
     for (auto& s : _systems) s.system->ObjectsDestroyed(*this);
 }
 

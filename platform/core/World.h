@@ -250,8 +250,9 @@ private:
     void Retagged(Object& object, const std::string& oldTag);
     std::vector<Component*> _components;  // creation order
     // Per hook (frame step, late frame step), the components that may use it, in creation order:
-    // a long level holds thousands of components and only a few step every frame. Rebuilt after
-    // components come or go, or after one turns out to leave its hook empty.
+    // a long level holds thousands of components and only a few step every frame. A new
+    // component joins the end, a destroyed one leaves; rebuilt after one turns out to leave its
+    // hook empty.
     std::vector<Component*> _hookUsers[2];
     bool _hookUsersStale[2] = {true, true};
     // FindAll's per-type index: the matching components in creation order, each with its pointer
@@ -272,6 +273,10 @@ private:
     const std::vector<IndexedComponent>& Indexed(std::type_index type, Caster cast) const;
     mutable std::map<std::type_index, TypeIndex> _typeIndex;
     std::vector<Component*> _pendingFirstFrame;
+    // What has been marked for destruction since the end of the last frame, so that the end of
+    // the frame works through those and not through the whole level.
+    std::vector<Component*> _markedComponents;
+    std::vector<Object*> _markedObjects;
     bool _destroyQueued = false;
     std::vector<DelayedDestroy> _delayedDestroys;
     std::vector<RoutineEntry> _routines;
