@@ -145,6 +145,56 @@ TEST(Frame, StepHooksFollowComponentsThatComeAndGoAmongSilentOnes) {
     EXPECT_EQ(frameSteps(), (std::vector<std::string>{"c.FrameStep", "c.LateFrameStep"}));
 }
 
+// What is destroyed is announced (Disabled) in creation order, and so is what those hooks
+// destroy: a component later in creation order within the same walk, an earlier one after it.
+// What went is gone from every query; what a component's own destroy left keeps stepping.
+TEST(Frame, DestroyAnnouncesInCreationOrderAndLeavesOnlyWhatStays) {
+    World world;
+    std::vector<std::string> j;
+    struct Chain : Recorder {
+        using Recorder::Recorder;
+        std::vector<Component*> alsoDestroy;
+        void Disabled() override {
+            Recorder::Disabled();
+            for (Component* c : alsoDestroy) GetWorld().Destroy(*c);
+        }
+    };
+    Object& early = world.CreateObject("E");
+    early.SetTag("Foe");
+    auto& e = early.AddComponent<Recorder>(&j, "e");
+    auto& m = world.CreateObject("M").AddComponent<Chain>(&j, "m");
+    auto& l = world.CreateObject("L").AddComponent<Recorder>(&j, "l");
+    m.alsoDestroy = {&e, &l};
+    Object& keeper = world.CreateObject("K");
+    auto& k1 = keeper.AddComponent<Recorder>(&j, "k1");
+    auto& k2 = keeper.AddComponent<Recorder>(&j, "k2");
+    Object& parent = world.CreateObject("P");
+    parent.SetTag("Foe");
+    world.CreateObject("C", &parent.GetTransform()).AddComponent<Recorder>(&j, "c");
+    world.Tick(0.016f);
+    j.clear();
+
+    world.Destroy(parent);
+    world.Destroy(k1);
+    world.Destroy(m);
+    world.Tick(0.016f);
+    std::vector<std::string> announced;
+    for (const auto& line : j)
+        if (line.ends_with(".Disabled")) announced.push_back(line);
+    EXPECT_EQ(announced, (std::vector<std::string>{"m.Disabled", "l.Disabled", "k1.Disabled", "c.Disabled", "e.Disabled"}));
+
+    std::vector<std::string> left;
+    for (Recorder* r : world.FindAll<Recorder>(true)) left.push_back(r->label);
+    EXPECT_EQ(left, (std::vector<std::string>{"k2"}));
+    EXPECT_EQ(keeper.GetComponent<Recorder>(), &k2);
+    EXPECT_EQ(world.FindObjectsWithTag("Foe"), (std::vector<Object*>{&early}));
+    EXPECT_EQ(world.FindObject("C"), nullptr);
+    EXPECT_EQ(world.Objects().size(), 4u);  // E, M, L, K
+    j.clear();
+    world.Tick(0.016f);
+    EXPECT_EQ(j, (std::vector<std::string>{"k2.FrameStep", "k2.LateFrameStep"}));
+}
+
 TEST(Frame, DelayedDestroyCountsScaledTime) {
     World world;
     Ref<Object> ref(world.CreateObject("Later"));

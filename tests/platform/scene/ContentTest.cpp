@@ -61,6 +61,45 @@ TEST(ContentPaths, OnlyPathsInsideContentAreAccepted) {
     EXPECT_EQ(error, "the content path leads outside content/");
 }
 
+// Links inside content/ are followed wherever they stand in the path; the result is inside the
+// root's real folder or refused. The root may itself be reached through a link, and asking
+// twice (the root is resolved once and remembered) gives the same answers.
+TEST(ContentPaths, LinksAreFollowedAtAnyDepthAndMustStayInside) {
+    namespace fs = std::filesystem;
+    TestSupport::TempDir dir;
+    const fs::path real = dir.Path() / "real";
+    fs::create_directories(real / "meshes" / "deep");
+    fs::create_directories(dir.Path() / "outside");
+    TestSupport::WriteFile(dir / "real/meshes/box.mesh", "box");
+    TestSupport::WriteFile(dir / "outside/secret.mesh", "secret");
+    fs::create_symlink(real / "meshes" / "box.mesh", real / "meshes" / "alias.mesh");
+    fs::create_symlink(real / "meshes", real / "shapes");
+    fs::create_symlink(dir.Path() / "outside", real / "meshes" / "deep" / "out");
+    fs::create_symlink(real, dir.Path() / "content");
+    const std::string inside = fs::canonical(real).string();
+    struct Case {
+        const char* path;
+        std::string resolved;  // empty: refused
+    } cases[] = {
+        {"meshes/box.mesh", inside + "/meshes/box.mesh"},
+        {"meshes/alias.mesh", inside + "/meshes/box.mesh"},
+        {"shapes/box.mesh", inside + "/meshes/box.mesh"},
+        {"shapes/alias.mesh", inside + "/meshes/box.mesh"},
+        {"meshes/missing/new.mesh", inside + "/meshes/missing/new.mesh"},
+        {"meshes/deep/out/secret.mesh", ""},
+        {"shapes/deep/out/secret.mesh", ""},
+        {"shapes/deep/out/missing.mesh", ""},
+    };
+    for (const std::string& root : {(dir.Path() / "content").string(), real.string()})
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases) {
+                std::string error;
+                EXPECT_EQ(Assets::ResolveInside(root, c.path, error), c.resolved) << root << " " << c.path;
+                EXPECT_EQ(error, c.resolved.empty() ? "the content path leads outside content/" : "")
+                    << root << " " << c.path;
+            }
+}
+
 TEST(Assets, LoadsAreCachedAndSharedAcrossThreadsAndFailuresSayWhy) {
     TestSupport::TempDir dir;
     TestSupport::WriteFile(dir / "a.mesh", "A");

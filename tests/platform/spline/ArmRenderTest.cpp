@@ -123,6 +123,22 @@ TEST_P(ArmRender, AnEmptyClipRangeDrawsNothing) {
     EXPECT_EQ(lit, 0);
 }
 
+// The tube is built for the frame only when drawn, and a reader may build it in between: what
+// the reader built must still reach the screen, and so must a change made after it.
+TEST_P(ArmRender, ATubeAlreadyBuiltByAReaderIsStillDrawnAndFollowsLaterChanges) {
+    PathMesh& arm = AddArm("Arm", 0.0f);
+    ASSERT_GT(arm.Mesh().TriangleCount(), 0u);  // built here, before any frame
+    auto lit = [&](const PixelImage& img, float z) { return !Near(Seen(img, {0.0f, 0.75f, z}), {0, 0, 0, 255}); };
+    PixelImage first = ctx->Frame();
+    EXPECT_TRUE(lit(first, 3.5f));
+    EXPECT_FALSE(lit(first, 8.0f));
+    arm.SetClipRange(0.1, 0.9);  // now reaches z 9
+    const uint64_t version = arm.MeshVersion();  // read (and rebuilt) between frames again
+    PixelImage second = ctx->Frame();
+    EXPECT_EQ(arm.MeshVersion(), version);  // the frame had nothing left to rebuild
+    EXPECT_TRUE(lit(second, 8.0f));
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, ArmRender, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return std::string(ApiName(p.param)); });
 

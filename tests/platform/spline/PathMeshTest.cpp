@@ -213,6 +213,27 @@ TEST(PathMesh, RebuildsOnlyWhenSomethingChanged) {
     EXPECT_NEAR(arm.mesh->Mesh().vertices.back().position.y, 2.0f, 0.6f);
 }
 
+// Without a device that draws (no render system here) the frame leaves the tube alone; whoever
+// reads it gets the mesh of the values as they stand, frame or no frame.
+TEST(PathMesh, AReaderAlwaysSeesTheMeshOfTheCurrentValues) {
+    Arm arm;
+    arm.world.Tick(0.02f);
+    const auto farEnd = [&] { return arm.mesh->Mesh().vertices.back().position.z; };
+    EXPECT_NEAR(farEnd(), 10.0f, 1e-3f);
+    arm.mesh->SetClipTo(0.5);  // no frame in between
+    EXPECT_NEAR(farEnd(), 5.0f, 1e-3f);
+    arm.path->SetPoint(1, {{0, 0, 20}});
+    EXPECT_NEAR(farEnd(), 10.0f, 1e-3f);
+    const uint64_t v = arm.mesh->MeshVersion();
+    for (int i = 0; i < 3; ++i) arm.world.Tick(0.02f);
+    EXPECT_EQ(arm.mesh->MeshVersion(), v);
+    arm.mesh->Channel(0).radius = 1.0f;
+    arm.world.Tick(0.02f);
+    EXPECT_EQ(arm.mesh->MeshVersion(), v + 1);
+    const Vertex& ring = arm.mesh->Mesh().vertices.front();
+    EXPECT_NEAR(glm::length(glm::vec2(ring.position.x, ring.position.y)), 1.0f, 1e-4f);
+}
+
 TEST(PathMesh, MissingIndicesThrowAClearMessageAndClipIsClamped) {
     Arm arm;
     try {
