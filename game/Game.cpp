@@ -15,6 +15,7 @@
 #include "gameplay/PlayerManager.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/AnalyticsUpload.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/app/PhysicsDebugOverlay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
@@ -218,9 +219,12 @@ const Autoplayer* RunningAutoplayer() {
 // rules listen to stands that far from what touches it.
 constexpr float kWakeRadius = 200.0f;
 
+// Animators further than this from the player and both fists only keep their clocks: beyond the
+// wake radius (every bone the physics world holds is posed) by more than an enemy's size and a
+// frame's travel of a fist, and so past the fog's end as well.
+constexpr float kPoseRadius = kWakeRadius + 30.0f;
+
 void WatchThePlayer(Platform::World& world) {
-    auto* physics = world.GetSystem<Platform::PhysicsSystem>();
-    if (!physics) return;
     std::vector<const Platform::Transform*> foci;
     if (const PlayerManager* player = PlayerManager::Instance.TryGet()) {
         foci.push_back(&player->GetTransform());
@@ -228,6 +232,9 @@ void WatchThePlayer(Platform::World& world) {
             if (const Platform::PathMesh* mesh = arm.TryGet())
                 if (const Platform::SplineFollower* fist = mesh->EndFollower()) foci.push_back(&fist->GetTransform());
     }
+    if (auto* animators = world.GetSystem<Platform::AnimatorSystem>()) animators->SetFoci(foci, kPoseRadius);
+    auto* physics = world.GetSystem<Platform::PhysicsSystem>();
+    if (!physics) return;
     physics->SetWakeFoci(std::move(foci), kWakeRadius);
 }
 

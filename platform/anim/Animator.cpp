@@ -75,8 +75,31 @@ void Animator::Bind() {
     }
 }
 
+bool Animator::AdvanceClock(float dt) {
+    if (states.empty()) return true;  // Evaluate does nothing either
+    if (_state < 0 || states[_state].value != GetInteger(StringToHash(stateParameter))) return false;
+    if (states[_state].clip.get() != _boundClip || IsInTransition()) return false;
+    _time += dt * speed * states[_state].speed;
+    _posePending = true;
+    return true;
+}
+
+void Animator::CatchUp() {
+    if (!_posePending) return;
+    // Resting left the bones behind the clock: the pose the last step would have left (a state
+    // entered now blends from it, physics taking over the bones starts from it), at full weight:
+    // resting never spans a fade.
+    _posePending = false;
+    if (_boundClip) Pose(*_boundClip, _boundClip->WrapTime(_time), 1.0f);
+}
+
+void Animator::Disabled() {
+    CatchUp();
+}
+
 void Animator::Evaluate(float dt) {
     if (states.empty()) return;
+    CatchUp();
     const int value = GetInteger(StringToHash(stateParameter));
     if (_state < 0 || states[_state].value != value) {
         auto it = std::find_if(states.begin(), states.end(),
@@ -102,10 +125,14 @@ void Animator::Evaluate(float dt) {
         _fadeElapsed += dt;
         weight = std::min(_fadeElapsed / _fadeDuration, 1.0f);
     }
+    Pose(*clip, t, weight);
+}
+
+void Animator::Pose(const AnimationClip& clip, float t, float weight) {
     for (size_t i = 0; i < _bindings.size(); ++i) {
         Transform* bone = _bindings[i].bone.TryGet();
         if (!bone) continue;
-        const BoneTrack& track = clip->tracks[i];
+        const BoneTrack& track = clip.tracks[i];
         if (!track.positions.empty()) {
             glm::vec3 p = track.SamplePosition(t);
             bone->SetLocalPosition(weight < 1.0f ? glm::mix(_bindings[i].fromPosition, p, weight) : p);

@@ -76,8 +76,14 @@ public:
 
     // One step of playback: picks the state, advances its clip by dt × speeds, poses the bones.
     void Evaluate(float dt);
+    // The same step without posing, for an animator that nothing near looks at: its clock moves
+    // exactly as Evaluate would move it, so the next Evaluate poses the bones as if every step
+    // had. It does nothing and returns false when this step would do more than move the clock
+    // (the first state to enter, a state change, a cross-fade, a clip replaced): Evaluate then.
+    bool AdvanceClock(float dt);
 
     void Created() override;
+    void Disabled() override;
     std::string TypeName() const override { return "Animator"; }
 
 private:
@@ -89,11 +95,14 @@ private:
     void Enter(int state);
     void Bind();
     void WarnOnce(const std::string& text);
+    void Pose(const AnimationClip& clip, float t, float weight);
+    void CatchUp();
 
     std::vector<std::pair<int, int>> _parameters;  // (id, value), few enough to search in a row
     int _state = -1;
     float _time = 0.0f;  // seconds played in the current state
     float _fadeElapsed = 0.0f, _fadeDuration = 0.0f;
+    bool _posePending = false;  // the clock moved on without the bones (AdvanceClock)
     std::vector<Binding> _bindings;  // one per track of the current clip
     const AnimationClip* _boundClip = nullptr;
     std::set<std::string> _warned;

@@ -5,6 +5,7 @@
 
 #include "platform/anim/AnimationClip.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "tests/support/TestSupport.h"
@@ -159,6 +160,54 @@ TEST(Animator, ClipFileDrivesNamedBonesAndUnknownBonesAreReportedOnce) {
     EXPECT_EQ(log.Warnings(),
               std::vector<std::string>{
                   "Animator on 'Scout': clip 'nod' moves 'Spine/Head', which is not in its hierarchy"});
+}
+
+// Far from every focus an animator leaves its bones alone; coming near, it poses them exactly
+// (float for float) as one that posed every frame, also across a state change and cross-fade
+// that happened while it was far.
+TEST(Animator, FarFromTheFociOnlyTheClockMovesAndComingNearPosesAsIfItHadPosedThroughout) {
+    Rig far, reference;
+    for (Rig* r : {&far, &reference}) r->animator.crossFadeDuration = 0.3f;
+    Object& focus = far.world.CreateObject("Player");
+    focus.GetTransform().SetPosition({500, 0, 0});
+    AnimatorSystem::Of(far.world).SetFoci({&focus.GetTransform()}, 100.0f);
+    const float dts[] = {0.016f, 0.0166667f, 0.033f, 0.02f};
+    auto tick = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+            for (Rig* r : {&far, &reference}) r->world.Tick(dts[i % 4]);
+    };
+    for (Rig* r : {&far, &reference}) r->animator.SetInteger(r->id, 1);
+    tick(1);  // the first state is entered and posed even far away
+    EXPECT_EQ(far.Arm(), reference.Arm());
+    const glm::vec3 left = far.Arm();
+    tick(20);
+    EXPECT_EQ(far.Arm(), left);  // resting: the walk did not move it
+    EXPECT_NE(reference.Arm(), left);
+    EXPECT_EQ(AnimatorSystem::Of(far.world).Resting(), 1u);
+    EXPECT_EQ(far.animator.CurrentTime(), reference.animator.CurrentTime());
+    for (Rig* r : {&far, &reference}) r->animator.SetInteger(r->id, 0);  // a cross-fade begins
+    tick(3);
+    EXPECT_EQ(far.Arm(), reference.Arm());  // a fade is always played out in full
+    focus.GetTransform().SetPosition({50, 0, 0});
+    tick(1);
+    EXPECT_EQ(AnimatorSystem::Of(far.world).Resting(), 0u);
+    for (int i = 0; i < 12; ++i) {
+        tick(1);
+        EXPECT_EQ(far.Arm(), reference.Arm()) << "frame " << i;
+    }
+    // Disabled while resting (physics taking the bones over): the bones stand where posing every
+    // frame would have left them.
+    focus.GetTransform().SetPosition({500, 0, 0});
+    tick(7);
+    EXPECT_EQ(AnimatorSystem::Of(far.world).Resting(), 1u);
+    for (Rig* r : {&far, &reference}) r->animator.SetEnabled(false);
+    EXPECT_EQ(far.Arm(), reference.Arm());
+    for (Rig* r : {&far, &reference}) r->animator.SetEnabled(true);
+    // Foci named but gone: everything poses.
+    for (Rig* r : {&far, &reference}) r->animator.SetInteger(r->id, 1);
+    far.world.Destroy(focus);
+    tick(15);
+    EXPECT_EQ(far.Arm(), reference.Arm());
 }
 
 TEST(AnimationClip, BrokenClipsAreRefusedWithWhatAndWhere) {
