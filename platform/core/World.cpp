@@ -340,7 +340,8 @@ void World::MarkDestroyed(Object& object) {
     for (auto& c : object._components)
         if (!c->_destroyPending) {
             c->_destroyPending = true;
-            _markedComponents.push_back(c.get());
+            // The transform is the object's own, never one of the world's components.
+            if (c.get() != object._transform) _markedComponents.push_back(c.get());
         }
     for (Transform* child : object.GetTransform().Children()) MarkDestroyed(child->GetObject());
     _destroyQueued = true;
@@ -435,11 +436,12 @@ void World::AddSystemImpl(SystemSlot slot, std::type_index type, std::unique_ptr
 namespace {
 
 // Removes from `list`, sorted by key, the items of `gone`, sorted by the same key (keys are
-// unique). Only the removed items' keys are looked up (a binary search each), so a long level
-// does not touch every component it holds when a few go; the rest moves down exactly as
-// std::remove_if would move it, so whatever the list owns is destroyed in the same order.
-template <class T, class G, class KeyOfItem, class KeyOfGone>
-void EraseSorted(std::vector<T>& list, const std::vector<G>& gone, KeyOfItem keyOf, KeyOfGone goneKey) {
+// unique within the list; `same` tells an item from another with the key). Only the removed
+// items' keys are looked up (a binary search each), so a long level does not touch every
+// component it holds when a few go; the rest moves down exactly as std::remove_if would move
+// it, so whatever the list owns is destroyed in the same order.
+template <class T, class G, class KeyOfItem, class KeyOfGone, class Same>
+void EraseSorted(std::vector<T>& list, const std::vector<G>& gone, KeyOfItem keyOf, KeyOfGone goneKey, Same same) {
     if (gone.empty() || list.empty()) return;
     std::vector<size_t> at;
     at.reserve(gone.size());
@@ -448,7 +450,7 @@ void EraseSorted(std::vector<T>& list, const std::vector<G>& gone, KeyOfItem key
         const uint64_t key = goneKey(g);
         from = std::lower_bound(from, list.end(), key, [&](const T& item, uint64_t k) { return keyOf(item) < k; });
         if (from == list.end()) break;
-        if (keyOf(*from) == key) at.push_back(static_cast<size_t>(from - list.begin()));
+        if (keyOf(*from) == key && same(*from, g)) at.push_back(static_cast<size_t>(from - list.begin()));
     }
     if (at.empty()) return;
     size_t write = at[0];
@@ -499,11 +501,14 @@ void World::DestroyPending() {
     _routines.erase(std::remove_if(_routines.begin(), _routines.end(), [](const RoutineEntry& r) { return !r.owner; }),
                     _routines.end());
 
-    EraseSorted(_components, gone, orderOf, orderOf);
+    auto same = [](const Component* a, const Component* b) { return a == b; };
+    EraseSorted(_components, gone, orderOf, orderOf, same);
     // The hook lists keep their order without the gone ones: no need to rebuild them.
-    for (auto& users : _hookUsers) EraseSorted(users, gone, orderOf, orderOf);
+    for (auto& users : _hookUsers) EraseSorted(users, gone, orderOf, orderOf, same);
     for (auto& [type, index] : _typeIndex)
-        EraseSorted(index.items, gone, [](const IndexedComponent& e) { return e.component->_order; }, orderOf);
+        EraseSorted(
+            index.items, gone, [](const IndexedComponent& e) { return e.component->_order; }, orderOf,
+            [](const IndexedComponent& e, const Component* c) { return e.component == c; });
     auto pending = [](Component* c) { return c->_destroyPending; };
     _pendingFirstFrame.erase(std::remove_if(_pendingFirstFrame.begin(), _pendingFirstFrame.end(), pending),
                              _pendingFirstFrame.end());
@@ -539,7 +544,8 @@ void World::DestroyPending() {
         }
     EraseSorted(
         _objects, objects, [](const std::unique_ptr<Object>& o) { return o->_sequence; },
-        [](const Object* o) { return o->_sequence; });
+        [](const Object* o) { return o->_sequence; },
+        [](const std::unique_ptr<Object>& a, const Object* b) { return a.get() == b; });
     for (auto& s : _systems) s.system->ObjectsDestroyed(*this);
 }
 

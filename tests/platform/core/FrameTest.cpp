@@ -159,6 +159,7 @@ TEST(Frame, DestroyAnnouncesInCreationOrderAndLeavesOnlyWhatStays) {
             for (Component* c : alsoDestroy) GetWorld().Destroy(*c);
         }
     };
+    world.CreateObject("First").AddComponent<Recorder>(&j, "first");  // the world's first component stays
     Object& early = world.CreateObject("E");
     early.SetTag("Foe");
     auto& e = early.AddComponent<Recorder>(&j, "e");
@@ -185,14 +186,14 @@ TEST(Frame, DestroyAnnouncesInCreationOrderAndLeavesOnlyWhatStays) {
 
     std::vector<std::string> left;
     for (Recorder* r : world.FindAll<Recorder>(true)) left.push_back(r->label);
-    EXPECT_EQ(left, (std::vector<std::string>{"k2"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"first", "k2"}));
     EXPECT_EQ(keeper.GetComponent<Recorder>(), &k2);
     EXPECT_EQ(world.FindObjectsWithTag("Foe"), (std::vector<Object*>{&early}));
     EXPECT_EQ(world.FindObject("C"), nullptr);
-    EXPECT_EQ(world.Objects().size(), 4u);  // E, M, L, K
+    EXPECT_EQ(world.Objects().size(), 5u);  // First, E, M, L, K
     j.clear();
     world.Tick(0.016f);
-    EXPECT_EQ(j, (std::vector<std::string>{"k2.FrameStep", "k2.LateFrameStep"}));
+    EXPECT_EQ(j, (std::vector<std::string>{"first.FrameStep", "k2.FrameStep", "first.LateFrameStep", "k2.LateFrameStep"}));
 }
 
 TEST(Frame, DelayedDestroyCountsScaledTime) {
