@@ -44,11 +44,11 @@
 // Positions and normals are in the mesh object's local space. Mesh() is the CPU copy that the
 // renderer uploads into one dynamic vertex buffer; MeshVersion() goes up with every rebuild.
 //
-// Who pays for a rebuild. Frame step 9 rebuilds only a mesh that something draws: a
-// MeshRenderer on the same object, with a render device that draws (not the null device of a
-// run without rendering). Anything else that reads the mesh (Mesh(), MeshVersion(),
-// IndexVersion()) brings it up to date first, so a reader always sees the mesh of the values as
-// they stand, and a run without rendering never builds the arms' tubes at all.
+// Frame step 9 rebuilds the mesh when its values changed, and hands the new geometry to the
+// MeshRenderer on the same object only when a render device draws (not the null device of a run
+// without rendering, where the copy and its bounds are waste). A reader (Mesh(), MeshVersion(),
+// IndexVersion()) brings the mesh up to date first, so it always sees the mesh of the values as
+// they stand, frame or no frame.
 #include <cstdint>
 #include <memory>
 #include <glm/vec2.hpp>
