@@ -16,6 +16,8 @@
 
 #include "platform/app/DesktopWindow.h"
 #include "platform/app/MainLoop.h"
+#include "platform/app/ProcessEnd.h"
+#include "platform/analytics/AnalyticsBackend.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -91,8 +93,10 @@ public:
         std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\tdraw_calls\ttriangles\n", _file);
         return true;
     }
-    ~FrameStats() {
+    ~FrameStats() { Close(); }
+    void Close() {
         if (_file) std::fclose(_file);
+        _file = nullptr;
     }
 
     void Begin(const std::string& scene, Clock::time_point start) {
@@ -164,9 +168,7 @@ public:
     // what they are about to touch, which on a loaded machine, where those threads lag behind,
     // ended a run now and then in SIGSEGV.
     ~AppRun() {
-        context.reset();
-        window.reset();
-        world.reset();
+        CloseWorld();
         if (graphics) glFinish();
         // The sound device and the window close side by side: each waits on a driver
         // thread of its own.
@@ -367,15 +369,36 @@ public:
         return true;
     }
 
-    // After the last frame: saves what a normal quit saves; the exit code. (Closing is the
-    // destructor's, in its order.)
+    // After the last frame: saves what a normal quit saves, lets the world and the game go; the
+    // exit code. The process of the game's last run ends here in builds that may skip the
+    // teardown (ProcessEnd.h), once every file that holds the player's data is closed; otherwise
+    // closing the rest is the destructor's, in its order.
     int Finish() {
         if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
         if (window && !o.headless) window->Remember();
+        CloseWorld();
+        if (hooks.lastRun && ProcessEnd::SkipsTeardown()) {
+            // The effects' thread may still be reading the sound setting from the store.
+            Audio::FinishWork();
+            Prefs::Close();
+            Analytics::CloseDefaultQueue();
+            stats.Close();
+            Log::CloseFile();
+            ProcessEnd::Now(exitCode);
+        }
         return exitCode;
     }
 
 private:
+    // The world goes first, then the game lets go of what it holds (hooks.stop), once.
+    void CloseWorld() {
+        context.reset();
+        window.reset();
+        world.reset();
+        if (hooks.stop && !stopped) exitCode = hooks.stop(exitCode);
+        stopped = true;
+    }
+
     static constexpr double fallbackDt = 1.0 / 60.0;
     // Copies: in the browser the caller's frame is gone by the second frame.
     const AppOptions o;
@@ -389,6 +412,7 @@ private:
     bool paused = false;
     bool pauseScreenDrawn = false;
     bool shown = false;
+    bool stopped = false;
     long long frame = 0;
     Clock::time_point last;
     int exitCode = 0;
