@@ -222,6 +222,8 @@ std::shared_ptr<ContentCheckOperation> SceneManager::CheckContentAsync(
             } catch (const std::exception& e) {
                 errors.push_back({"", "", "", "", std::string("the content check failed: ") + e.what()});
             }
+            // Reading every scene left megabytes freed but kept, on threads that are gone.
+            SceneWorker::ReturnFreeMemory();
             op->Finish(std::move(errors));
         },
         std::numeric_limits<int>::max());

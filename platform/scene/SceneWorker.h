@@ -15,5 +15,8 @@ void Add(std::shared_ptr<SceneLoadOperation> op, std::string root, int priority)
 void AddTask(std::function<void()> task, int priority);
 // Returns once every added scene has been prepared.
 void WaitIdle();
+// Gives the memory that work on the worker freed back to the system, where the allocator keeps it
+// otherwise (each thread that read scenes keeps an arena of its own); a no-op where it cannot.
+void ReturnFreeMemory();
 
 }  // namespace Platform::SceneWorker

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -87,5 +89,7 @@ void SceneWorker::AddTask(std::function<void()> task, int priority) {
 }
 
 void SceneWorker::WaitIdle() { TheWorker().WaitIdle(); }
+
+void SceneWorker::ReturnFreeMemory() { malloc_trim(0); }
 
 }  // namespace Platform

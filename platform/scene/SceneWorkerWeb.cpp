@@ -44,6 +44,9 @@ void SceneWorker::AddTask(std::function<void()> task, int priority) {
     Insert(std::move(task), priority);
 }
 
+// The browser's heap only grows; nothing to give back.
+void SceneWorker::ReturnFreeMemory() {}
+
 void SceneWorker::WaitIdle() {
     while (!Queue().empty()) PrepareNext();
 }
