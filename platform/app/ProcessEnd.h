@@ -10,7 +10,8 @@
 // so does the browser, where the page outlives the game (ProcessEndDesktop.cpp / ProcessEndWeb.cpp).
 namespace Platform::ProcessEnd {
 
-// Whether this build ends the process without the teardown.
+// Whether this build ends the process without the teardown; the environment variable
+// PUNCHRUN_EXIT=quick or PUNCHRUN_EXIT=full chooses for one run (tests check both ends).
 bool SkipsTeardown();
 // Flushes the standard streams and ends the process with `code`: no destructors, no atexit
 // handlers, every thread stopped by the system.

@@ -1,18 +1,31 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "platform/app/ProcessEnd.h"
 
 namespace Platform {
 
+namespace {
 // Set by the build for sanitizer builds (CMakeLists.txt of platform/); the one place it is read.
 #ifdef PUNCHRUN_FULL_TEARDOWN
-bool ProcessEnd::SkipsTeardown() { return false; }
+constexpr bool kSkipsTeardown = false;
 #else
-bool ProcessEnd::SkipsTeardown() { return true; }
+constexpr bool kSkipsTeardown = true;
 #endif
+}  // namespace
+
+bool ProcessEnd::SkipsTeardown() {
+    // The tests run both ends in every build.
+    if (const char* end = std::getenv("PUNCHRUN_EXIT")) {
+        if (std::strcmp(end, "quick") == 0) return true;
+        if (std::strcmp(end, "full") == 0) return false;
+    }
+    return kSkipsTeardown;
+}
 
 void ProcessEnd::Now(int code) {
     // Whatever the run printed (the built-in player's lines, a tool's output) is still in the
