@@ -20,6 +20,7 @@
 #include "platform/analytics/AnalyticsBackend.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
+#include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/io/DataDirectory.h"
@@ -30,6 +31,7 @@
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Font.h"
 
 namespace Platform {
 namespace {
@@ -194,6 +196,9 @@ public:
             return 2;
         }
 
+        // The first frame's text needs the font's glyphs baked (some milliseconds of CPU work):
+        // they are baked on a thread of their own while the GL context opens.
+        Job fontBaker([] { Font::Default(); });
         if (!o.noRender) {
             if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
             if (!o.headless && !MainLoop::HasDisplay()) {
@@ -257,6 +262,7 @@ public:
         Audio::Attach(*world);
 
         context.emplace(AppContext{*world, *input, o, graphics.get(), window.get()});
+        fontBaker.Wait();
         if (hooks.start && !hooks.start(*context)) return 1;
         last = Clock::now();
         return std::nullopt;
