@@ -197,8 +197,11 @@ public:
         }
 
         // The first frame's text needs the font's glyphs baked (some milliseconds of CPU work):
-        // they are baked on a thread of their own while the GL context opens.
-        Job fontBaker([] { Font::Default(); });
+        // they are baked on a thread of their own while the GL context opens. A run without a
+        // window has nothing to overlap them with, and the thread's allocator arena would only
+        // add to its memory.
+        Job fontBaker;
+        if (!o.noRender) fontBaker = Job([] { Font::Default(); });
         if (!o.noRender) {
             if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
             if (!o.headless && !MainLoop::HasDisplay()) {
