@@ -4,6 +4,7 @@
 //
 //   build-bench/bench/figures [--build build-bench] [--runs 7] [--level-seconds 30]
 //                             [--final-phase-json FILE] [--keep]
+//                             [--only-length | --only-start | --only-memory]
 //
 // It starts the real binary (build/game/punchrun) and the empty-window program
 // (build/bench/empty_window) as child processes, times them on the monotonic clock, reads the
@@ -32,6 +33,9 @@
 //   7  level length                      the last level's mean simulated frame (`--no-render`,
 //      CPU time) with its track tiled twice and four times, ÷ the same as shipped (`--only-length`
 //      runs this one alone, --runs times each)
+//
+// `--only-start` takes figure 2 alone (start and exit, --runs runs each), `--only-memory` figures
+// 4 and 5 alone (the 13- and 15-level runs): each about a minute, for work on those figures.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -760,7 +764,7 @@ std::vector<Row> LevelLength(const Paths& p, int runs) {
 int main(int argc, char** argv) {
     std::string build = "build-bench", finalJson;
     int runs = 7;
-    bool keep = false, onlyLength = false;
+    bool keep = false, onlyLength = false, onlyStart = false, onlyMemory = false;
     double levelSeconds = 30.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -777,11 +781,15 @@ int main(int argc, char** argv) {
             keep = true;
         else if (a == "--only-length")
             onlyLength = true;
+        else if (a == "--only-start")
+            onlyStart = true;
+        else if (a == "--only-memory")
+            onlyMemory = true;
         else {
             std::fprintf(
                 stderr,
                 "figures: unknown argument '%s'\nusage: figures [--build DIR] [--runs N] [--level-seconds S] "
-                "[--final-phase-json FILE] [--keep] [--only-length]\n",
+                "[--final-phase-json FILE] [--keep] [--only-length | --only-start | --only-memory]\n",
                 a.c_str());
             return 2;
         }
@@ -812,11 +820,19 @@ int main(int argc, char** argv) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 
     std::vector<Row> rows;
-    if (onlyLength) {
-        for (const Row& r : LevelLength(p, runs)) rows.push_back(r);
+    if (onlyLength || onlyStart || onlyMemory) {
+        if (onlyLength)
+            for (const Row& r : LevelLength(p, runs)) rows.push_back(r);
+        if (onlyStart)
+            for (const Row& r : ColdStartAndExit(p, runs)) rows.push_back(r);
+        if (onlyMemory)
+            for (const Row& r : ThroughputAndMemory(p)) rows.push_back(r);
         PrintTable(rows);
         if (keep) std::printf("\nThe runs' files are in %s\n", work);
-        return rows[0].value.rfind("failed", 0) == 0 ? 1 : 0;
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const Row& r) { return r.value.rfind("failed", 0) == 0; })
+                   ? 1
+                   : 0;
     }
     rows.push_back(FinalPhase(p, finalJson));
     for (const Row& r : ColdStartAndExit(p, runs)) rows.push_back(r);

@@ -17,6 +17,7 @@
 #include "platform/analytics/AnalyticsUpload.h"
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/app/PhysicsDebugOverlay.h"
+#include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Startup.h"
 #include "platform/io/ContentSearch.h"
@@ -54,6 +55,8 @@ struct RunState {
     std::shared_ptr<Autoplayer> autoplayer;
     std::unique_ptr<LiveReload> reload;
     std::unique_ptr<LevelFigures> figures;
+    std::shared_ptr<Platform::ContentCheckOperation> contentCheck;
+    bool contentProblemsShown = false;
 };
 
 RunState& Run() {
@@ -64,26 +67,65 @@ RunState& Run() {
 // Start-up refuses content it could not play through: the lists must read without a problem and
 // every scene they name must read as the loader will read it, with every prefab, material, mesh
 // and clip it uses. A broken level is then a clear message at start instead of a failed load in
-// the middle of a run. The assets decoded here stay in the asset cache for the loads that follow,
-// so the check costs little beyond reading each scene file once more.
-bool ContentIsPlayable() {
-    const std::string root = Platform::Resources::ContentRoot();
+// the middle of a run. Only the lists are read before the first frame; the scenes are checked on
+// the scene worker while the splash shows, ahead of every level load, and a load after a check
+// that found a problem is refused (SceneManager::CheckContentAsync). The assets decoded by the
+// check stay in the asset cache for the loads that follow.
+bool ListsArePlayable(Platform::ContentLists& lists) {
     std::vector<Platform::ContentError> errors;
-    Platform::ContentLists lists = Platform::ReadContentLists(root, errors);
-    std::vector<std::string> problems = Platform::ErrorTexts(errors);
-    std::set<std::string> seen;
-    auto checkScene = [&](const std::string& file) {
-        if (!seen.insert(file).second) return;
-        Platform::SceneReadOptions options;
-        options.contentRoot = root;
-        Platform::SceneReadResult result = Platform::ReadScene(file, options);
-        for (auto& line : Platform::ErrorTexts(result.errors))
-            if (std::find(problems.begin(), problems.end(), line) == problems.end()) problems.push_back(line);
-    };
-    for (const auto& scene : lists.scenes) checkScene(scene.file);
-    for (const auto& entry : lists.catalog) checkScene(entry.file);
-    for (const auto& p : problems) std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
-    return problems.empty();
+    lists = Platform::ReadContentLists(Platform::Resources::ContentRoot(), errors);
+    for (const auto& p : Platform::ErrorTexts(errors)) std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
+    return errors.empty();
+}
+
+// Every scene the lists name but `skip` (the one a load is already reading and checking), each
+// problem once, in the lists' order. The scenes are read on a few threads at once (the asset
+// cache is shared, and safe from any thread): a run that ends early waits for the check, and so
+// does the first level's load.
+std::vector<Platform::ContentError> CheckScenes(const std::string& root, const Platform::ContentLists& lists,
+                                                const std::string& skip) {
+    std::vector<std::string> files;
+    std::set<std::string> seen{skip};
+    for (const auto& scene : lists.scenes)
+        if (seen.insert(scene.file).second) files.push_back(scene.file);
+    for (const auto& entry : lists.catalog)
+        if (seen.insert(entry.file).second) files.push_back(entry.file);
+
+    std::vector<std::vector<Platform::ContentError>> found(files.size());
+    const size_t readers = Platform::Jobs::Threaded() ? std::min<size_t>(4, files.size()) : 1;
+    {
+        std::vector<Platform::Job> jobs;
+        for (size_t first = 0; first < readers; ++first)
+            jobs.emplace_back([&, first] {
+                for (size_t i = first; i < files.size(); i += readers) {
+                    Platform::SceneReadOptions options;
+                    options.contentRoot = root;
+                    found[i] = Platform::ReadScene(files[i], options).errors;
+                }
+            });
+    }  // each job waits for its reader
+    std::vector<Platform::ContentError> problems;
+    for (auto& errors : found)
+        for (auto& e : errors)
+            if (std::find(problems.begin(), problems.end(), e) == problems.end()) problems.push_back(std::move(e));
+    return problems;
+}
+
+void StartContentCheck(RunState& run, Platform::ContentLists lists, std::string skip) {
+    run.contentCheck = Platform::SceneManager::CheckContentAsync(
+        [root = Platform::Resources::ContentRoot(), lists = std::move(lists), skip = std::move(skip)] {
+            return CheckScenes(root, lists, skip);
+        });
+}
+
+// Prints what the content check found, once; true when it found anything.
+bool ReportContentProblems(RunState& run) {
+    if (!run.contentCheck || !run.contentCheck->Failed()) return false;
+    if (!run.contentProblemsShown)
+        for (const auto& p : Platform::ErrorTexts(run.contentCheck->Errors()))
+            std::fprintf(stderr, "punchrun: content: %s\n", p.c_str());
+    run.contentProblemsShown = true;
+    return true;
 }
 
 }  // namespace
@@ -124,7 +166,8 @@ std::optional<int> RefuseUnservedFlags(const Platform::AppOptions&) {
 
 bool StartGame(Platform::AppContext& app) {
     RegisterAllComponents();
-    if (!ContentIsPlayable()) return false;
+    Platform::ContentLists lists;
+    if (!ListsArePlayable(lists)) return false;
     auto dataLock = std::make_unique<Platform::DataDirectoryLock>();
     if (std::string error; !dataLock->Acquire(Platform::DataDirectory::Get(), error)) {
         std::fprintf(stderr, "punchrun: %s; only one copy may play on a data directory at a time\n", error.c_str());
@@ -177,6 +220,7 @@ bool StartGame(Platform::AppContext& app) {
         // A development shortcut: straight into level N through the loading scene; the saved
         // progress is not touched, whatever is won on the way.
         Tarnwell::Template::Game::KeepProgressInMemory();
+        StartContentCheck(run, std::move(lists), "");
         Tarnwell::Template::SceneHandler::LoadLevel(*app.options.level, true);
         return true;
     }
@@ -196,12 +240,20 @@ bool StartGame(Platform::AppContext& app) {
         std::fprintf(stderr, "punchrun: cannot load the first scene '%s'\n", scenes.front().name.c_str());
         return false;
     }
+    // The first scene's own load has read and checked it.
+    StartContentCheck(run, std::move(lists), scenes.front().file);
     return true;
 }
 
-void StopGame() {
+int StopGame(int code) {
+    RunState& run = Run();
+    // A run may end before the check is done (a frame limit, a quit on the splash): broken
+    // content still ends it with exit code 1 and the problems named.
+    if (run.contentCheck) run.contentCheck->Wait();
+    if (ReportContentProblems(run) && code == 0) code = 1;
     Platform::AnalyticsUpload::Stop();
-    Run() = RunState{};
+    run = RunState{};
+    return code;
 }
 
 bool FirstSceneShowing(Platform::AppContext&) {
@@ -245,6 +297,7 @@ const LiveReload* RunningLiveReload() {
 std::optional<int> GameDone(Platform::AppContext& app) {
     RunState& run = Run();
     WatchThePlayer(app.world);
+    if (ReportContentProblems(run)) return 1;
     if (!run.loadFailure.empty()) {
         std::fprintf(stderr, "punchrun: %s\n", run.loadFailure.c_str());
         return 1;

@@ -21,10 +21,11 @@ std::optional<int> GameDone(Platform::AppContext& app);
 // Whether the first scene is open, so that the window has something to show (AppHooks::showing).
 bool FirstSceneShowing(Platform::AppContext& app);
 
-// Sends what analytics queued within its exit deadline and lets go of what the run holds (its win
-// counter's subscription, the built-in player), so that a test can tear the game's state down
-// after it.
-void StopGame();
+// Waits for the start-up content check if it is still running, sends what analytics queued within
+// its exit deadline and lets go of what the run holds (its win counter's subscription, the
+// built-in player), so that a test can tear the game's state down after it. Returns the run's
+// exit code: `code`, or 1 when the content check found a problem.
+int StopGame(int code = 0);
 
 class Autoplayer;
 // The built-in player of the running game (--autoplay), for tools and tests; null without it.

@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
     hooks.start = [](Platform::AppContext& app) { return Punchrun::StartGame(app); };
     hooks.done = [](Platform::AppContext& app) { return Punchrun::GameDone(app); };
     hooks.showing = [](Platform::AppContext& app) { return Punchrun::FirstSceneShowing(app); };
-    const int code = Platform::RunApp(options, hooks);
-    // What the last frames queued goes out now, within the settings' short deadline.
-    Punchrun::StopGame();
-    return code;
+    // What the last frames queued goes out when the world is gone, within the settings' short
+    // deadline.
+    hooks.stop = [](int code) { return Punchrun::StopGame(code); };
+    hooks.lastRun = true;
+    return Platform::RunApp(options, hooks);
 }

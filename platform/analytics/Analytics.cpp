@@ -38,6 +38,16 @@ AnalyticsBackend& Analytics::Backend() {
     return *QueueLocked(s);
 }
 
+void Analytics::CloseDefaultQueue() {
+    std::shared_ptr<AnalyticsQueue> queue;
+    {
+        std::lock_guard lock(S().mutex);
+        queue = std::move(S().queue);
+    }
+    // Closed here unless an uploader still holds it; then it closes when that one lets go.
+    queue.reset();
+}
+
 std::shared_ptr<AnalyticsQueue> Analytics::DefaultQueue() {
     State& s = S();
     std::lock_guard lock(s.mutex);

@@ -22,6 +22,9 @@ public:
     static AnalyticsBackend& Backend();
     // The queue in the current data directory, which the uploader drains (opened if need be).
     static std::shared_ptr<AnalyticsQueue> DefaultQueue();
+    // Closes the default queue (calls still waiting on a busy file are written first); the next
+    // call opens it again. The app calls it at exit, before the process ends.
+    static void CloseDefaultQueue();
 };
 
 }  // namespace Platform

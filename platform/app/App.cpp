@@ -16,8 +16,11 @@
 
 #include "platform/app/DesktopWindow.h"
 #include "platform/app/MainLoop.h"
+#include "platform/app/ProcessEnd.h"
+#include "platform/analytics/AnalyticsBackend.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Application.h"
+#include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/io/DataDirectory.h"
@@ -28,6 +31,7 @@
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/Font.h"
 
 namespace Platform {
 namespace {
@@ -91,8 +95,10 @@ public:
         std::fputs("# frame\tscene\tcpu_ms\twall_ms\tend_s\trss_kb\tdraw_calls\ttriangles\n", _file);
         return true;
     }
-    ~FrameStats() {
+    ~FrameStats() { Close(); }
+    void Close() {
         if (_file) std::fclose(_file);
+        _file = nullptr;
     }
 
     void Begin(const std::string& scene, Clock::time_point start) {
@@ -164,9 +170,7 @@ public:
     // what they are about to touch, which on a loaded machine, where those threads lag behind,
     // ended a run now and then in SIGSEGV.
     ~AppRun() {
-        context.reset();
-        window.reset();
-        world.reset();
+        CloseWorld();
         if (graphics) glFinish();
         // The sound device and the window close side by side: each waits on a driver
         // thread of its own.
@@ -192,6 +196,12 @@ public:
             return 2;
         }
 
+        // The first frame's text needs the font's glyphs baked (some milliseconds of CPU work):
+        // they are baked on a thread of their own while the GL context opens. A run without a
+        // window has nothing to overlap them with, and the thread's allocator arena would only
+        // add to its memory.
+        Job fontBaker;
+        if (!o.noRender) fontBaker = Job([] { Font::Default(); });
         if (!o.noRender) {
             if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
             if (!o.headless && !MainLoop::HasDisplay()) {
@@ -255,6 +265,7 @@ public:
         Audio::Attach(*world);
 
         context.emplace(AppContext{*world, *input, o, graphics.get(), window.get()});
+        fontBaker.Wait();
         if (hooks.start && !hooks.start(*context)) return 1;
         last = Clock::now();
         return std::nullopt;
@@ -367,15 +378,36 @@ public:
         return true;
     }
 
-    // After the last frame: saves what a normal quit saves; the exit code. (Closing is the
-    // destructor's, in its order.)
+    // After the last frame: saves what a normal quit saves, lets the world and the game go; the
+    // exit code. The process of the game's last run ends here in builds that may skip the
+    // teardown (ProcessEnd.h), once every file that holds the player's data is closed; otherwise
+    // closing the rest is the destructor's, in its order.
     int Finish() {
         if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
         if (window && !o.headless) window->Remember();
+        CloseWorld();
+        if (hooks.lastRun && ProcessEnd::SkipsTeardown()) {
+            // The effects' thread may still be reading the sound setting from the store.
+            Audio::FinishWork();
+            Prefs::Close();
+            Analytics::CloseDefaultQueue();
+            stats.Close();
+            Log::CloseFile();
+            ProcessEnd::Now(exitCode);
+        }
         return exitCode;
     }
 
 private:
+    // The world goes first, then the game lets go of what it holds (hooks.stop), once.
+    void CloseWorld() {
+        context.reset();
+        window.reset();
+        world.reset();
+        if (hooks.stop && !stopped) exitCode = hooks.stop(exitCode);
+        stopped = true;
+    }
+
     static constexpr double fallbackDt = 1.0 / 60.0;
     // Copies: in the browser the caller's frame is gone by the second frame.
     const AppOptions o;
@@ -389,6 +421,7 @@ private:
     bool paused = false;
     bool pauseScreenDrawn = false;
     bool shown = false;
+    bool stopped = false;
     long long frame = 0;
     Clock::time_point last;
     int exitCode = 0;

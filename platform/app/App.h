@@ -40,6 +40,13 @@ struct AppHooks {
     // window is the game's first scene rather than an empty one (at most MaxUnshownFrames of
     // them, so a game that never says yes still shows). Unset: every frame is shown.
     std::function<bool(AppContext&)> showing;
+    // After the last frame, once the world is gone: the game lets go of what it holds and may
+    // change the exit code it is given (returned).
+    std::function<int(int)> stop;
+    // The process ends with this run (the game's main, not a test running the app in-process):
+    // once the player's data is written and closed, builds that may (ProcessEnd.h) end the
+    // process at once instead of tearing down the driver, the sound device and the window.
+    bool lastRun = false;
 };
 
 inline constexpr int MaxUnshownFrames = 30;

@@ -123,6 +123,13 @@ void Audio::BeginClose() {
     if (s.device && !s.stopper.Pending()) s.stopper = Job([device = s.device.get()] { device->Stop(); });
 }
 
+void Audio::FinishWork() {
+    State& s = Service();
+    s.closing = true;
+    WaitForSounds(s);
+    s.musicMaker.Wait();
+}
+
 void Audio::Close() {
     State& s = Service();
     s.closing = true;

@@ -47,6 +47,10 @@ public:
     // Starts closing: effects not yet made are given up and the device's stream is stopped on a
     // thread of its own, so that the caller can close its window meanwhile; Close finishes.
     static void BeginClose();
+    // Waits for the service's own threads (the stored setting, the effects, the music), giving
+    // up effects not made yet; the device keeps playing what it has. Before the process ends
+    // without closing the device, so that no thread is left inside the key-value store.
+    static void FinishWork();
     static bool IsOpen();
 
     // One effect at `intensity` (0 to 1; see Sfx.h for what it means per effect).

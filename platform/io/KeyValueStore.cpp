@@ -60,6 +60,10 @@ struct KeyValueStore::Impl {
         int rc = SqliteOpenDurable(file, SQLITE_OPEN_NOMUTEX, {"PRAGMA locking_mode = EXCLUSIVE"}, check, kSchema,
                                    db, reason);
         if (rc != SQLITE_OK) return rc;
+        // A new store's first pages (its schema) go into the file now, on the thread that opens
+        // it, instead of being copied out of the write-ahead log and synced when it closes,
+        // which is at exit.
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         auto failed = [&](int code) {
             reason = sqlite3_errmsg(db);
             CloseDb();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/io/Resources.h"
@@ -19,6 +20,27 @@ struct ListsState {
 ListsState& Lists() {
     static ListsState state;
     return state;
+}
+
+// The last content check asked for; loads prepared after it refuse to open what it refused.
+struct CheckState {
+    std::mutex mutex;
+    std::shared_ptr<ContentCheckOperation> check;
+};
+CheckState& Check() {
+    static CheckState state;
+    return state;
+}
+
+// What the content check found, for a load the worker is about to prepare. The check runs
+// ahead of every load queued after it on the same worker, so by then it is done.
+std::vector<ContentError> RefusedByCheck() {
+    std::shared_ptr<ContentCheckOperation> check;
+    {
+        std::lock_guard lock(Check().mutex);
+        check = Check().check;
+    }
+    return check ? check->Errors() : std::vector<ContentError>{};
 }
 
 std::string JoinErrors(const std::vector<ContentError>& errors) {
@@ -70,6 +92,10 @@ void SceneLoadOperation::Prepare(std::unique_ptr<SceneBlueprint> blueprint) {
 }
 
 void SceneLoadOperation::Run(const std::string& contentRoot) {
+    if (auto refused = RefusedByCheck(); !refused.empty()) {
+        Fail(std::move(refused));
+        return;
+    }
     SceneReadOptions options;
     options.contentRoot = contentRoot;
     options.progress = [this](float fraction) { ReportProgress(fraction); };
@@ -138,9 +164,13 @@ const ContentLists& SceneManager::Lists() {
 }
 
 void SceneManager::Reload() {
-    auto& state = Platform::Lists();
-    std::lock_guard lock(state.mutex);
-    state.lists.reset();
+    {
+        auto& state = Platform::Lists();
+        std::lock_guard lock(state.mutex);
+        state.lists.reset();
+    }
+    std::lock_guard lock(Check().mutex);
+    Check().check.reset();
 }
 
 Event<void(std::string)>& SceneManager::LoadStarted() {
@@ -150,6 +180,54 @@ Event<void(std::string)>& SceneManager::LoadStarted() {
 
 void SceneManager::WaitForWorker() {
     SceneWorker::WaitIdle();
+}
+
+bool ContentCheckOperation::Failed() const {
+    if (!IsDone()) return false;
+    std::lock_guard lock(_mutex);
+    return !_errors.empty();
+}
+
+std::vector<ContentError> ContentCheckOperation::Errors() const {
+    if (!IsDone()) return {};
+    std::lock_guard lock(_mutex);
+    return _errors;
+}
+
+void ContentCheckOperation::Wait() const {
+    while (!IsDone()) SceneWorker::WaitIdle();
+}
+
+void ContentCheckOperation::Finish(std::vector<ContentError> errors) {
+    {
+        std::lock_guard lock(_mutex);
+        _errors = std::move(errors);
+    }
+    _done.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<ContentCheckOperation> SceneManager::CheckContentAsync(
+    std::function<std::vector<ContentError>()> check) {
+    auto op = std::make_shared<ContentCheckOperation>();
+    {
+        std::lock_guard lock(Check().mutex);
+        Check().check = op;
+    }
+    // Ahead of every load already waiting and of all that come later.
+    SceneWorker::AddTask(
+        [op, check = std::move(check)] {
+            std::vector<ContentError> errors;
+            try {
+                errors = check();
+            } catch (const std::exception& e) {
+                errors.push_back({"", "", "", "", std::string("the content check failed: ") + e.what()});
+            }
+            // Reading every scene left megabytes freed but kept, on threads that are gone.
+            SceneWorker::ReturnFreeMemory();
+            op->Finish(std::move(errors));
+        },
+        std::numeric_limits<int>::max());
+    return op;
 }
 
 void SceneManager::SetLoadsFinishInTheirFrame(bool finish) {

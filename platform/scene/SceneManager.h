@@ -14,6 +14,7 @@
 // Created hooks of the new scene run before any Enabled. A load whose content has errors never
 // activates: Failed() turns true and Error() names every problem.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,26 @@ private:
     std::unique_ptr<SceneBlueprint> _blueprint;
 };
 
+// A check of content that the loads queued after it depend on (SceneManager::CheckContentAsync).
+class ContentCheckOperation {
+public:
+    bool IsDone() const { return _done.load(std::memory_order_acquire); }
+    // Done, with at least one problem.
+    bool Failed() const;
+    // Every problem found, in the check's order; empty until it is done.
+    std::vector<ContentError> Errors() const;
+    // Main thread: returns once the check is done (the browser runs the queued work meanwhile).
+    void Wait() const;
+
+    // Worker side.
+    void Finish(std::vector<ContentError> errors);
+
+private:
+    std::atomic<bool> _done{false};
+    mutable std::mutex _mutex;
+    std::vector<ContentError> _errors;
+};
+
 class SceneManager {
 public:
     // Starts loading the build-list scene of that name; nullptr when the list has none (nothing
@@ -102,6 +123,14 @@ public:
 
     // Blocks until the worker has finished every queued load (tests, benchmarks, shutdown).
     static void WaitForWorker();
+
+    // Runs `check` on the scene worker ahead of every load queued after this call, and returns
+    // at once: the check runs beside the frames. A load prepared after a check that found
+    // problems fails with those problems, so nothing of a broken file is ever opened; the caller
+    // ends the run when the operation has Failed(). A new check replaces the last one, and so does
+    // Reload (the content on disk may have changed).
+    static std::shared_ptr<ContentCheckOperation> CheckContentAsync(
+        std::function<std::vector<ContentError>()> check);
 
     // When set, every load is prepared before LoadSceneAsync / LoadEntryAsync return: the worker
     // still does the work, but the caller waits for it, so the scene is ready (progress 0.9) in

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,12 +22,12 @@ public:
         if (_thread.joinable()) _thread.join();
     }
 
-    void Add(std::shared_ptr<SceneLoadOperation> op, std::string root, int priority) {
+    void Add(std::function<void()> task, int priority) {
         {
             std::lock_guard lock(_mutex);
             auto at = _jobs.begin();
             while (at != _jobs.end() && at->priority >= priority) ++at;
-            _jobs.insert(at, Job{std::move(op), std::move(root), priority});
+            _jobs.insert(at, Job{std::move(task), priority});
             if (!_thread.joinable()) _thread = std::thread([this] { Loop(); });
         }
         _wake.notify_all();
@@ -38,8 +40,7 @@ public:
 
 private:
     struct Job {
-        std::shared_ptr<SceneLoadOperation> op;
-        std::string root;
+        std::function<void()> task;
         int priority;
     };
 
@@ -54,8 +55,8 @@ private:
                 _jobs.pop_front();
                 _busy = true;
             }
-            job.op->Run(job.root);
-            job.op.reset();
+            job.task();
+            job.task = nullptr;  // what it holds goes before the worker says it is idle
             {
                 std::lock_guard lock(_mutex);
                 _busy = false;
@@ -80,9 +81,15 @@ Worker& TheWorker() {
 }  // namespace
 
 void SceneWorker::Add(std::shared_ptr<SceneLoadOperation> op, std::string root, int priority) {
-    TheWorker().Add(std::move(op), std::move(root), priority);
+    TheWorker().Add([op = std::move(op), root = std::move(root)] { op->Run(root); }, priority);
+}
+
+void SceneWorker::AddTask(std::function<void()> task, int priority) {
+    TheWorker().Add(std::move(task), priority);
 }
 
 void SceneWorker::WaitIdle() { TheWorker().WaitIdle(); }
+
+void SceneWorker::ReturnFreeMemory() { malloc_trim(0); }
 
 }  // namespace Platform

@@ -7,8 +7,7 @@ namespace Platform {
 namespace {
 
 struct Pending {
-    std::shared_ptr<SceneLoadOperation> op;
-    std::string root;
+    std::function<void()> task;
     int priority;
 };
 
@@ -17,25 +16,36 @@ std::deque<Pending>& Queue() {
     return queue;
 }
 
-// Prepares the highest-priority scene still waiting; each added scene posts one of these, so
-// a frame never prepares more than one scene.
+// Prepares the highest-priority scene still waiting (or runs the task waiting); each added job
+// posts one of these, so a frame never prepares more than one scene.
 void PrepareNext() {
     auto& queue = Queue();
     if (queue.empty()) return;
     Pending next = std::move(queue.front());
     queue.pop_front();
-    next.op->Run(next.root);
+    next.task();
+}
+
+void Insert(std::function<void()> task, int priority) {
+    auto& queue = Queue();
+    auto at = queue.begin();
+    while (at != queue.end() && at->priority >= priority) ++at;
+    queue.insert(at, Pending{std::move(task), priority});
+    Jobs::Post(PrepareNext);
 }
 
 }  // namespace
 
 void SceneWorker::Add(std::shared_ptr<SceneLoadOperation> op, std::string root, int priority) {
-    auto& queue = Queue();
-    auto at = queue.begin();
-    while (at != queue.end() && at->priority >= priority) ++at;
-    queue.insert(at, Pending{std::move(op), std::move(root), priority});
-    Jobs::Post(PrepareNext);
+    Insert([op = std::move(op), root = std::move(root)] { op->Run(root); }, priority);
 }
+
+void SceneWorker::AddTask(std::function<void()> task, int priority) {
+    Insert(std::move(task), priority);
+}
+
+// The browser's heap only grows; nothing to give back.
+void SceneWorker::ReturnFreeMemory() {}
 
 void SceneWorker::WaitIdle() {
     while (!Queue().empty()) PrepareNext();

@@ -2,6 +2,8 @@
 // the replacement at the end of a frame with survivors kept, and loads that fail.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "platform/io/Resources.h"
 #include "platform/scene/Addressables.h"
 #include "platform/scene/SceneManager.h"
@@ -157,4 +159,46 @@ TEST(Timeline, CallsBoundOperationsAtTheirTimesInOrderOnce) {
     EXPECT_EQ(health.healed, 3);
     world.Tick(1.0f);
     EXPECT_EQ(health.healed, 3);
+}
+
+// A content check runs ahead of every load queued after it: the load waits for it, opens when
+// it found nothing, and fails with its problems (never opening) when it found any, even a load
+// of a scene that is itself sound. A later check replaces it.
+TEST_F(SceneLoad, LoadsQueuedAfterAContentCheckWaitForItAndFailWithWhatItFound) {
+    const ContentError problem{"scenes/Other.json", "Track", "", "", "broken"};
+    SceneManager::SetLoadsFinishInTheirFrame(false);  // the load must not wait for the held check here
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found ? "the check finds a problem" : "the check finds nothing");
+        std::mutex gate;
+        std::unique_lock hold(gate);  // the check cannot finish until this lets go
+        auto check = SceneManager::CheckContentAsync([&] {
+            std::lock_guard wait(gate);
+            return found ? std::vector<ContentError>{problem} : std::vector<ContentError>{};
+        });
+        world.CreateObject("Old");
+        auto op = SceneManager::LoadSceneAsync(world, "Main");
+        ASSERT_NE(op, nullptr);
+        for (int frame = 0; frame < 3; ++frame) world.Tick(0.016f);
+        EXPECT_FALSE(check->IsDone());
+        EXPECT_FALSE(op->IsReady());
+        EXPECT_FALSE(op->Failed());
+        hold.unlock();
+        check->Wait();
+        Settle();
+        world.Tick(0.016f);
+        EXPECT_EQ(check->Failed(), found);
+        EXPECT_EQ(op->Failed(), found);
+        EXPECT_EQ(op->IsDone(), !found);
+        EXPECT_EQ(world.FindObject("Old") != nullptr, found);
+        if (found) {
+            EXPECT_EQ(check->Errors(), std::vector<ContentError>{problem});
+            EXPECT_EQ(op->Error(), "scenes/Other.json: Track: broken");
+        }
+    }
+    // A new check that finds nothing lets loads through again.
+    SceneManager::CheckContentAsync([] { return std::vector<ContentError>{}; })->Wait();
+    auto op = SceneManager::LoadSceneAsync(world, "Main");
+    Settle();
+    world.Tick(0.016f);
+    EXPECT_TRUE(op->IsDone());
 }
