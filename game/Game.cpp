@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "platform/io/Json.h"
 #include "platform/io/Resources.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Camera.h"
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/scene/ContentError.h"
@@ -217,6 +219,7 @@ const Autoplayer* RunningAutoplayer() {
 // further than a fist flies in the steps it takes them to come back. Nothing the game's contact
 // rules listen to stands that far from what touches it.
 constexpr float kWakeRadius = 200.0f;
+constexpr float kSleepReach = 10.0f;
 
 void WatchThePlayer(Platform::World& world) {
     auto* physics = world.GetSystem<Platform::PhysicsSystem>();
@@ -229,6 +232,17 @@ void WatchThePlayer(Platform::World& world) {
                 if (const Platform::SplineFollower* fist = mesh->EndFollower()) foci.push_back(&fist->GetTransform());
     }
     physics->SetWakeFoci(std::move(foci), kWakeRadius);
+    // Settling bodies the camera cannot see and neither the player nor a fist is near sleep: a
+    // fist covers at most about 8 units a step (the punch's tip runs one track length a second
+    // on the longest track), and Bullet wakes whatever it touches in any case.
+    const Platform::Camera* eye = Platform::Camera::MainOf(world);
+    float halfAngle = 0.0f;
+    if (eye) {
+        // The cone through the screen's corners.
+        const glm::mat4 projection = eye->ProjectionMatrix();
+        halfAngle = std::atan(std::hypot(1.0f / projection[0][0], 1.0f / projection[1][1]));
+    }
+    physics->SetSleepOutOfSight(eye ? &eye->GetTransform() : nullptr, halfAngle, kWakeRadius, kSleepReach);
 }
 
 const LiveReload* RunningLiveReload() {

@@ -52,6 +52,9 @@ struct PhysicsActor {
     // Out of Bullet's world while far from every point the game watches (see
     // PhysicsSystem::SetWakeFoci); only kinematic bodies and triggers ever are.
     bool dormant = false;
+    // A dynamic body put to sleep out of sight (see PhysicsSystem::SetSleepOutOfSight), until it
+    // is found awake again.
+    bool dozing = false;
     // Body settings as last applied.
     bool kinematic = false;
     float mass = 0.0f;

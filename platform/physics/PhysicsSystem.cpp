@@ -109,7 +109,8 @@ btVector3 BoxInertia(const btCollisionShape& shape, float mass) {
     btVector3 lo, hi;
     shape.getAabb(btTransform::getIdentity(), lo, hi);
     const btVector3 l = hi - lo;
-    return btVector3(mass / 12.0f * (l.y() * l.y() + l.z() * l.z()), mass / 12.0f * (l.x() * l.x() + l.z() * l.z()),
+    return btVector3(mass / 12.0f * (l.y() * l.y() + l.z() * l.z()),
+                     mass / 12.0f * (l.x() * l.x() + l.z() * l.z()),
                      mass / 12.0f * (l.x() * l.x() + l.y() * l.y()));
 }
 
@@ -131,8 +132,8 @@ bool MayTouch(const PhysicsActor& a, const PhysicsActor& b, const uint32_t* mask
     // are placed together by the same animation or code: their touching has no physical answer
     // and no game rule listens for it, yet it was a quarter of the step. A body switched to
     // dynamic re-enters the broadphase, so a felled ragdoll's bones meet each other again.
-    if (a.kind == PhysicsActor::Kind::Body && b.kind == PhysicsActor::Kind::Body && a.kinematic && b.kinematic &&
-        &a.object->GetTransform().Root() == &b.object->GetTransform().Root())
+    if (a.kind == PhysicsActor::Kind::Body && b.kind == PhysicsActor::Kind::Body && a.kinematic &&
+        b.kinematic && &a.object->GetTransform().Root() == &b.object->GetTransform().Root())
         return false;
     int la = a.object->Layer() & 31, lb = b.object->Layer() & 31;
     return (masks[la] >> lb) & 1u;
@@ -250,6 +251,7 @@ struct PhysicsSystem::Impl {
     std::vector<PhysicsActor*> posed;      // static and trigger actors
     std::vector<PhysicsActor*> ordered;    // every actor, oldest first
     std::vector<SweepHit> sweepHits;       // reused from step to step
+    std::vector<uint8_t> islandAwake;      // by Bullet's island tag, reused from step to step
     bool dirty = false;
     uint32_t nextId = 1;
     float stepSeconds = 1.0f / 60.0f;
@@ -334,6 +336,25 @@ size_t PhysicsSystem::JointCount() const {
     size_t n = 0;
     for (auto& j : _impl->joints) n += j->constraint ? 1 : 0;
     return n;
+}
+
+PhysicsSystem::Census PhysicsSystem::TakeCensus() const {
+    auto& im = *_impl;
+    Census c;
+    for (const PhysicsActor* a : im.ordered) {
+        if (a->dormant)
+            ++c.dormant;
+        else if (a->kind == PhysicsActor::Kind::Body && !a->kinematic)
+            ++(a->rb->isActive() ? c.awakeDynamic : c.sleepingDynamic);
+        else if (a->kind != PhysicsActor::Kind::Static)
+            ++c.kinematic;
+    }
+    c.pairs = static_cast<size_t>(im.broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+    for (int i = 0; i < im.dispatcher.getNumManifolds(); ++i)
+        c.touchingManifolds += im.dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+    for (int i = 0; i < im.world.getNumConstraints(); ++i)
+        c.solvedConstraints += im.world.getConstraint(i)->isEnabled() ? 1 : 0;
+    return c;
 }
 
 // ---- The frame -----------------------------------------------------------------------------
@@ -871,9 +892,10 @@ void PhysicsSystem::SweepContacts() {
         const auto* compound = a->bare ? nullptr : static_cast<const btCompoundShape*>(a->shape.get());
         const int children = compound ? compound->getNumChildShapes() : 1;
         for (int child = 0; child < children; ++child) {
-            const auto* shape = static_cast<const btConvexShape*>(compound ? compound->getChildShape(child)
-                                                                           : a->shape.get());
-            const btTransform& local = compound ? compound->getChildTransform(child) : btTransform::getIdentity();
+            const auto* shape =
+                static_cast<const btConvexShape*>(compound ? compound->getChildShape(child) : a->shape.get());
+            const btTransform& local =
+                compound ? compound->getChildTransform(child) : btTransform::getIdentity();
             im.sweepHits.clear();
             SweepCallback callback;
             callback.self = a;
@@ -957,6 +979,7 @@ void PhysicsSystem::UpdateDormancy() {
     for (const Ref<Transform>& f : _foci)
         if (const Transform* t = f.TryGet()) foci.push_back(t->Position());
     const bool watching = !foci.empty() && _wakeRadius > 0.0f;
+    if (watching) SleepUnseen(foci);
     for (PhysicsActor* a : im.ordered) {
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
         // its switch to dynamic is taken) and static colliders stay where they are.
@@ -969,15 +992,6 @@ void PhysicsSystem::UpdateDormancy() {
             for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
             return nearest;
         };
-        if (watching && a->kind == PhysicsActor::Kind::Body && !a->kinematic && a->rb->isActive() &&
-            a->rb->getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed && distance() > _wakeRadius) {
-            // A felled ragdoll settling far from everything (it twitches above the sleeping
-            // thresholds for a while) is put to sleep where it lies; one still flying is left to land.
-            a->rb->setLinearVelocity(btVector3(0, 0, 0));
-            a->rb->setAngularVelocity(btVector3(0, 0, 0));
-            a->rb->forceActivationState(ISLAND_SLEEPING);
-            a->rb->setActivationState(ISLAND_SLEEPING);
-        }
         bool far = false;
         // A little nearer to wake than to doze, so that one standing at the edge does not come
         // and go every step.
@@ -999,6 +1013,77 @@ void PhysicsSystem::UpdateDormancy() {
         a->hasSweptFrom = false;
         im.world.addRigidBody(a->rb.get(), 1, -1);
         a->dormant = false;
+    }
+}
+
+void PhysicsSystem::SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach) {
+    _eye = eye ? Ref<Transform>(const_cast<Transform&>(*eye)) : Ref<Transform>();
+    _sightHalfAngle = halfAngle;
+    _sightDistance = distance;
+    _sleepReach = reach;
+}
+
+void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
+    auto& im = *_impl;
+    const Transform* eye = _eye.TryGet();
+    const glm::vec3 eyeAt = eye ? eye->Position() : glm::vec3(0.0f);
+    const glm::vec3 forward = eye ? glm::normalize(eye->Rotation() * glm::vec3(0, 0, 1)) : glm::vec3(0, 0, 1);
+    // Out of sight takes a wider cone than back in sight, so that a body at the edge of the view
+    // (the camera shakes) does not sleep and wake on alternate steps.
+    constexpr float kSleepMargin = 0.2f, kWakeMargin = 0.1f;  // radians
+    const auto inSight = [&](const btVector3& at, float reach, float margin) {
+        const glm::vec3 d = ToGlm(at) - eyeAt;
+        const float distance = glm::length(d);
+        if (distance <= reach) return true;
+        if (distance - reach > _sightDistance) return false;
+        const float off = std::acos(std::clamp(glm::dot(d, forward) / distance, -1.0f, 1.0f));
+        return off <= _sightHalfAngle + margin + std::asin(reach / distance);
+    };
+    const auto nearest = [&](const PhysicsActor& a) {
+        const glm::vec3 at = a.object->GetTransform().Position();
+        float n = std::numeric_limits<float>::max();
+        for (const glm::vec3& f : foci) n = std::min(n, glm::length(at - f) - a.reach);
+        return n;
+    };
+
+    // An island sleeps whole or not at all: Bullet wakes a sleeping body whose island is awake.
+    // One body that must stay awake (in sight, near a focus, still flying) keeps its island awake.
+    std::vector<uint8_t>& keepAwake = im.islandAwake;
+    keepAwake.assign(static_cast<size_t>(im.world.getNumCollisionObjects()), 0);
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || a->dormant) continue;
+        btRigidBody& rb = *a->rb;
+        const btVector3& at = rb.getWorldTransform().getOrigin();
+        if (!rb.isActive()) {
+            // Back in sight: woken, so that it is seen doing what it would have done.
+            if (a->dozing && eye && inSight(at, a->reach, kWakeMargin)) {
+                rb.activate(true);
+                a->dozing = false;
+                const int island = rb.getIslandTag();
+                if (island >= 0 && island < static_cast<int>(keepAwake.size()))
+                    keepAwake[static_cast<size_t>(island)] = 1;
+            }
+            continue;
+        }
+        a->dozing = false;
+        const int island = rb.getIslandTag();
+        if (island < 0 || island >= static_cast<int>(keepAwake.size())) continue;
+        bool sleeps = rb.getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed;
+        if (sleeps) {
+            const float distance = nearest(*a);
+            sleeps = distance > _wakeRadius ||
+                     (eye && distance > _sleepReach && !inSight(at, a->reach, kSleepMargin));
+        }
+        if (!sleeps) keepAwake[static_cast<size_t>(island)] = 1;
+    }
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || a->dormant || !a->rb->isActive()) continue;
+        const int island = a->rb->getIslandTag();
+        if (island < 0 || island >= static_cast<int>(keepAwake.size()) ||
+            keepAwake[static_cast<size_t>(island)])
+            continue;
+        a->rb->forceActivationState(ISLAND_SLEEPING);
+        a->dozing = true;
     }
 }
 

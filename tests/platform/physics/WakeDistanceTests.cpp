@@ -2,6 +2,9 @@
 // comes back, where its transform is by then, once near; what Bullet moves itself never leaves.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
+
+#include "platform/physics/HingeJoint.h"
 #include "tests/platform/physics/PhysicsTestSupport.h"
 
 namespace PhysicsTest {
@@ -53,6 +56,58 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
     physics.SetWakeFoci({}, 100.0f);
     Frames(world, 1);
     EXPECT_EQ(physics.DormantCount(), 0u);
+}
+
+// A settling body sleeps, with its whole island, only where the eye cannot see it and no focus
+// is near; it keeps its pose and velocity while asleep and is woken once it is back in sight.
+TEST(WakeDistance, SettlingBodiesOutOfSightSleepWholeIslandsAndWakeInSight) {
+    World world;
+    Object& focus = world.CreateObject("Player");
+    Object& eye = world.CreateObject("Camera");
+    eye.GetTransform().SetPosition({0, 5, -10});  // looking along +z
+    Box(world, "Ground", {0, -0.5f, 0}, {400, 1, 400});
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        bool sleeps;
+    } cases[] = {
+        {"behind the eye, just above the ground", {0, 0.52f, -40}, true},
+        {"ahead, in sight", {0, 0.5f, 40}, false},
+        {"behind the eye, near the focus", {0, 0.5f, -12}, false},
+        {"ahead beyond the sight distance", {0, 0.5f, 300}, true},
+        {"in sight, joined to one behind", {20, 0.5f, 30}, false},
+        {"out of sight, joined to one in sight", {45, 0.5f, -5}, false},
+    };
+    std::vector<Rigidbody*> bodies;
+    for (const Case& c : cases) bodies.push_back(&Body(Box(world, c.name, c.at), false));
+    auto& joint = bodies[5]->GetObject().AddComponent<HingeJoint>();
+    joint.connectedBody = *bodies[4];
+    Frames(world, 1);
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    physics.SetWakeFoci({&focus.GetTransform()}, 250.0f);
+    physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 15.0f);
+    Frames(world, 2);
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_EQ(bodies[i]->IsSleeping(), cases[i].sleeps) << cases[i].name;
+    // Asleep in the air: it stays where it fell asleep, however long that lasts.
+    const glm::vec3 hovering = bodies[0]->GetTransform().Position();
+    ASSERT_GT(hovering.y, 0.505f);
+    Frames(world, 30);
+    EXPECT_TRUE(bodies[0]->IsSleeping());
+    EXPECT_EQ(bodies[0]->GetTransform().Position(), hovering);
+
+    // The eye turns round: the body behind it is in sight, wakes and lands.
+    eye.GetTransform().SetRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+    Frames(world, 20);
+    EXPECT_FALSE(bodies[0]->IsSleeping());
+    EXPECT_NEAR(bodies[0]->GetTransform().Position().y, 0.5f, 0.01f);
+    EXPECT_TRUE(bodies[1]->IsSleeping()) << "now behind the eye";
+
+    // No eye: only the wake radius puts bodies to sleep.
+    physics.SetSleepOutOfSight(nullptr, 0.0f, 0.0f, 0.0f);
+    bodies[1]->WakeUp();
+    Frames(world, 2);
+    EXPECT_FALSE(bodies[1]->IsSleeping());
 }
 
 }  // namespace
