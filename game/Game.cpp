@@ -13,6 +13,7 @@
 #include "game/LevelReport.h"
 #include "game/LiveReload.h"
 #include "game/Registration.h"
+#include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/AnalyticsUpload.h"
@@ -214,11 +215,14 @@ const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
-// Kinematic bodies and triggers further than this from the player and both fists leave the
-// physics world until they come near: past the fog's end (170 units) with room to spare, and
-// further than a fist flies in the steps it takes them to come back. Nothing the game's contact
-// rules listen to stands that far from what touches it.
-constexpr float kWakeRadius = 200.0f;
+// Kinematic bodies and triggers further than the wake radius from the player, both fists and
+// every awake ragdoll leave the physics world until one comes near: they are back in the step it
+// comes within 0.9 of the radius, so the radius is what a punch's tip can fly in a step (it runs
+// one track length a second) twice over, and room for the sizes of what meets. Settling bodies
+// the camera cannot see (its view cone, as far as beyond the fog's end at 170 units) sleep when
+// neither the player nor a fist is within the sleep reach; Bullet wakes whatever is touched.
+constexpr float kWakeRoom = 20.0f;
+constexpr float kSightDistance = 200.0f;
 constexpr float kSleepReach = 10.0f;
 
 void WatchThePlayer(Platform::World& world) {
@@ -231,10 +235,9 @@ void WatchThePlayer(Platform::World& world) {
             if (const Platform::PathMesh* mesh = arm.TryGet())
                 if (const Platform::SplineFollower* fist = mesh->EndFollower()) foci.push_back(&fist->GetTransform());
     }
-    physics->SetWakeFoci(std::move(foci), kWakeRadius);
-    // Settling bodies the camera cannot see and neither the player nor a fist is near sleep: a
-    // fist covers at most about 8 units a step (the punch's tip runs one track length a second
-    // on the longest track), and Bullet wakes whatever it touches in any case.
+    const LevelManager* level = LevelManager::Instance.TryGet();
+    const float tipStep = level ? level->wayLength * world.Time().fixedDeltaTime : 0.0f;
+    physics->SetWakeFoci(std::move(foci), kWakeRoom + 2.0f * tipStep);
     const Platform::Camera* eye = Platform::Camera::MainOf(world);
     float halfAngle = 0.0f;
     if (eye) {
@@ -242,7 +245,7 @@ void WatchThePlayer(Platform::World& world) {
         const glm::mat4 projection = eye->ProjectionMatrix();
         halfAngle = std::atan(std::hypot(1.0f / projection[0][0], 1.0f / projection[1][1]));
     }
-    physics->SetSleepOutOfSight(eye ? &eye->GetTransform() : nullptr, halfAngle, kWakeRadius, kSleepReach);
+    physics->SetSleepOutOfSight(eye ? &eye->GetTransform() : nullptr, halfAngle, kSightDistance, kSleepReach);
 }
 
 const LiveReload* RunningLiveReload() {

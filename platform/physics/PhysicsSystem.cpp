@@ -980,6 +980,16 @@ void PhysicsSystem::UpdateDormancy() {
         if (const Transform* t = f.TryGet()) foci.push_back(t->Position());
     const bool watching = !foci.empty() && _wakeRadius > 0.0f;
     if (watching) SleepUnseen(foci);
+    // Where the awake dynamic bodies are, as one box: a kinematic body or trigger near any of them
+    // stays, so that a flying ragdoll still lands on what stands in its way.
+    glm::vec3 awakeLo(std::numeric_limits<float>::max()), awakeHi(-std::numeric_limits<float>::max());
+    if (watching)
+        for (const PhysicsActor* a : im.bodyOrder)
+            if (!a->kinematic && a->rb->isActive()) {
+                const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
+                awakeLo = glm::min(awakeLo, at - a->reach);
+                awakeHi = glm::max(awakeHi, at + a->reach);
+            }
     for (PhysicsActor* a : im.ordered) {
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
         // its switch to dynamic is taken) and static colliders stay where they are.
@@ -990,6 +1000,9 @@ void PhysicsSystem::UpdateDormancy() {
             const glm::vec3 at = a->object->GetTransform().Position();
             float nearest = std::numeric_limits<float>::max();
             for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
+            if (awakeLo.x <= awakeHi.x)
+                nearest = std::min(
+                    nearest, glm::length(glm::max(glm::max(awakeLo - at, at - awakeHi), 0.0f)) - a->reach);
             return nearest;
         };
         bool far = false;
@@ -1071,8 +1084,8 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         bool sleeps = rb.getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed;
         if (sleeps) {
             const float distance = nearest(*a);
-            sleeps = distance > _wakeRadius ||
-                     (eye && distance > _sleepReach && !inSight(at, a->reach, kSleepMargin));
+            sleeps =
+                eye ? distance > _sleepReach && !inSight(at, a->reach, kSleepMargin) : distance > _wakeRadius;
         }
         if (!sleeps) keepAwake[static_cast<size_t>(island)] = 1;
     }

@@ -78,11 +78,12 @@ public:
     int64_t FixedStepCount() const { return _fixedSteps; }
 
     // Activation by distance. Kinematic bodies and triggers further than `radius` from every focus
-    // (the player, its fists) leave Bullet's world: Bullet neither moves their bounds nor pairs
-    // them, so a long level costs what its near part costs. They come back, placed where their
-    // transforms are by then, once within 0.9 × radius of a focus. Dynamic bodies and static
-    // colliders always stay. Choose a radius that nothing the game listens to can cross in a
-    // step: beyond the fog and beyond any punch. No foci (the default): everything stays.
+    // (the player, its fists) and from every awake dynamic body leave Bullet's world: Bullet
+    // neither moves their bounds nor pairs them, so a long level costs what its near part costs.
+    // They come back, placed where their transforms are by then, once within 0.9 × radius of a
+    // focus or of an awake body. Dynamic bodies and static colliders always stay. Choose a radius
+    // that nothing the game listens to can cross in a step: further than a punch's tip flies in
+    // one, with the sizes of what meets. No foci (the default): everything stays.
     void SetWakeFoci(std::vector<const Transform*> foci, float radius);
     size_t DormantCount() const;
 
@@ -94,7 +95,7 @@ public:
     // focus. Bullet wakes it the moment anything touches it; it is also woken once it comes back
     // into sight, so no body is ever seen lying still where it would still move. Asleep, it keeps
     // its pose; woken, it starts from rest, as after any sleep of Bullet's. No eye (the default):
-    // only bodies further than the wake radius from every focus are put to sleep so.
+    // settling bodies further than the wake radius from every focus are put to sleep instead.
     void SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach);
 
     // Outlines of every collider in the world, as line segments in world space (--physics-debug):

@@ -24,6 +24,8 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
         {"trigger far", {0, 0, 320}, Case::Trigger, true},
         {"dynamic far", {0, 50, 340}, Case::Dynamic, false},
         {"static far", {0, 0, 360}, Case::Static, false},
+        {"kinematic far, a flying box beside it", {0, 0, 700}, Case::Kinematic, false},
+        {"flying box", {4, 0, 700}, Case::Dynamic, false},
     };
     std::vector<Object*> objects;
     for (const Case& c : cases) {
@@ -32,6 +34,10 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
         if (c.kind == Case::Trigger) o.GetComponent<BoxCollider>()->isTrigger = true;
         objects.push_back(&o);
     }
+    // Flying past without gravity, too fast to be put to sleep: what stands in its way stays.
+    auto* flying = objects.back()->GetComponent<Rigidbody>();
+    flying->useGravity = false;
+    flying->SetVelocity({5, 0, 0});
     Frames(world, 1);
     PhysicsSystem& physics = PhysicsSystem::Of(world);
     EXPECT_EQ(physics.DormantCount(), 0u) << "nothing is watched yet";
