@@ -413,7 +413,7 @@ void PhysicsSystem::Sync(World& world) {
         if (active != e.active || !(shape == e.shape)) im.dirty = true;
     }
     // A scaled object needs its shapes rebuilt; only objects that moved can have been scaled.
-    for (auto& [key, actor] : _actors) {
+    for (PhysicsActor* actor : im.ordered) {
         const Transform& t = actor->object->GetTransform();
         if (t.Version() != actor->version && t.LossyScale() != actor->builtScale) {
             actor->shapes.clear();  // so that Regroup rebuilds it
@@ -504,17 +504,15 @@ void PhysicsSystem::Sync(World& world) {
             rb.activate(true);
         }
 
-        if (a->kinematic || t.Version() != a->version) {
+        if (t.Version() != a->version) {
             // Kinematic bodies follow their transforms (Bullet works out their velocity from the
-            // move); a dynamic body whose transform code moved is teleported there.
-            glm::vec3 p = t.Position();
-            glm::quat q = t.Rotation();
-            if (t.Version() != a->version) {
-                rb.setWorldTransform(Pose(p + q * a->comOffset, q));
-                if (!a->kinematic) {
-                    rb.setInterpolationWorldTransform(rb.getWorldTransform());
-                    rb.activate(true);
-                }
+            // move); a dynamic body whose transform code moved is teleported there. One whose
+            // transform has not changed since the last step is where Bullet has it already.
+            const glm::quat q = t.Rotation();
+            rb.setWorldTransform(Pose(t.Position() + q * a->comOffset, q));
+            if (!a->kinematic) {
+                rb.setInterpolationWorldTransform(rb.getWorldTransform());
+                rb.activate(true);
             }
             a->version = t.Version();
         }
@@ -1044,13 +1042,26 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     // Out of sight takes a wider cone than back in sight, so that a body at the edge of the view
     // (the camera shakes) does not sleep and wake on alternate steps.
     constexpr float kSleepMargin = 0.2f, kWakeMargin = 0.1f;  // radians
-    const auto inSight = [&](const btVector3& at, float reach, float margin) {
+    // In sight when the angle off the eye's axis is within the cone's half angle and the margin,
+    // widened by the angle the body's reach takes up at its distance: compared as cosines, with
+    // no trigonometry per body.
+    struct Cone {
+        float limit, cosLimit, sinLimit;
+    };
+    const auto cone = [&](float margin) {
+        const float limit = _sightHalfAngle + margin;
+        return Cone{limit, std::cos(limit), std::sin(limit)};
+    };
+    const Cone sleepCone = cone(kSleepMargin), wakeCone = cone(kWakeMargin);
+    const auto inSight = [&](const btVector3& at, float reach, const Cone& c) {
         const glm::vec3 d = ToGlm(at) - eyeAt;
         const float distance = glm::length(d);
         if (distance <= reach) return true;
         if (distance - reach > _sightDistance) return false;
-        const float off = std::acos(std::clamp(glm::dot(d, forward) / distance, -1.0f, 1.0f));
-        return off <= _sightHalfAngle + margin + std::asin(reach / distance);
+        const float sinReach = reach / distance, cosReach = std::sqrt(1.0f - sinReach * sinReach);
+        // A cone wider than a half space, widened past the eye's back: everything is in it.
+        if (c.limit > glm::half_pi<float>() && c.limit + std::asin(sinReach) >= glm::pi<float>()) return true;
+        return glm::dot(d, forward) / distance >= c.cosLimit * cosReach - c.sinLimit * sinReach;
     };
     const auto nearest = [&](const PhysicsActor& a) {
         const glm::vec3 at = a.object->GetTransform().Position();
@@ -1069,7 +1080,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         const btVector3& at = rb.getWorldTransform().getOrigin();
         if (!rb.isActive()) {
             // Back in sight: woken, so that it is seen doing what it would have done.
-            if (a->dozing && eye && inSight(at, a->reach, kWakeMargin)) {
+            if (a->dozing && eye && inSight(at, a->reach, wakeCone)) {
                 rb.activate(true);
                 a->dozing = false;
                 const int island = rb.getIslandTag();
@@ -1085,7 +1096,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         if (sleeps) {
             const float distance = nearest(*a);
             sleeps =
-                eye ? distance > _sleepReach && !inSight(at, a->reach, kSleepMargin) : distance > _wakeRadius;
+                eye ? distance > _sleepReach && !inSight(at, a->reach, sleepCone) : distance > _wakeRadius;
         }
         if (!sleeps) keepAwake[static_cast<size_t>(island)] = 1;
     }
