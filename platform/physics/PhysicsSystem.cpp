@@ -234,6 +234,7 @@ struct PhysicsSystem::Impl {
         PhysicsActor* a = nullptr;
         PhysicsActor* b = nullptr;
         uint32_t generationA = 0, generationB = 0;
+        bool stowed = false;  // out of the world with a sleeping body of its
     };
 
     btDefaultCollisionConfiguration configuration;
@@ -247,11 +248,14 @@ struct PhysicsSystem::Impl {
     std::vector<ColliderEntry> colliders;
     std::vector<BodyEntry> bodies;
     std::vector<std::unique_ptr<JointEntry>> joints;
-    std::vector<PhysicsActor*> bodyOrder;  // body actors, parents first
-    std::vector<PhysicsActor*> posed;      // static and trigger actors
-    std::vector<PhysicsActor*> ordered;    // every actor, oldest first
-    std::vector<SweepHit> sweepHits;       // reused from step to step
-    std::vector<uint8_t> islandAwake;      // by Bullet's island tag, reused from step to step
+    std::vector<PhysicsActor*> bodyOrder;        // body actors, parents first
+    std::vector<PhysicsActor*> posed;            // static and trigger actors
+    std::vector<PhysicsActor*> ordered;          // every actor, oldest first
+    std::vector<SweepHit> sweepHits;             // reused from step to step
+    std::vector<uint8_t> islandAwake;            // by Bullet's island tag, reused from step to step
+    std::unordered_map<int64_t, bool> stowKeep;  // by island tag, or by stowed group (negative)
+    uint32_t nextStowGroup = 0;
+    glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
     bool dirty = false;
     uint32_t nextId = 1;
     float stepSeconds = 1.0f / 60.0f;
@@ -573,8 +577,18 @@ void PhysicsSystem::Sync(World& world) {
             }
             continue;
         }
+        // A joint of a sleeping body taken out of the world (see SleepUnseen) is out with it: the
+        // solver would otherwise take up a body it has no island for.
+        const bool stowed = (a->dormant && !a->kinematic) || (b->dormant && !b->kinematic);
         if (e.constraint && e.a == a && e.b == b && e.generationA == a->generation &&
             e.generationB == b->generation) {
+            if (stowed != e.stowed) {
+                if (stowed)
+                    im.world.removeConstraint(e.constraint.get());
+                else
+                    im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+                e.stowed = stowed;
+            }
             EnableUnlessBothKinematic(*e.constraint, *a, *b);
             continue;
         }
@@ -624,7 +638,8 @@ void PhysicsSystem::Sync(World& world) {
                         glm::radians(std::abs(twist)));
             e.constraint = std::move(c);
         }
-        im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+        e.stowed = stowed;
+        if (!stowed) im.world.addConstraint(e.constraint.get(), !j.enableCollision);
         EnableUnlessBothKinematic(*e.constraint, *a, *b);
         e.a = a;
         e.b = b;
@@ -977,18 +992,18 @@ void PhysicsSystem::UpdateDormancy() {
     for (const Ref<Transform>& f : _foci)
         if (const Transform* t = f.TryGet()) foci.push_back(t->Position());
     const bool watching = !foci.empty() && _wakeRadius > 0.0f;
-    if (watching) SleepUnseen(foci);
-    // Where the awake dynamic bodies are, as one box: a kinematic body or trigger near any of them
-    // stays, so that a flying ragdoll still lands on what stands in its way.
-    glm::vec3 awakeLo(std::numeric_limits<float>::max()), awakeHi(-std::numeric_limits<float>::max());
+    im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
+    im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
     if (watching)
-        for (const PhysicsActor* a : im.bodyOrder)
-            if (!a->kinematic && a->rb->isActive()) {
-                const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
-                awakeLo = glm::min(awakeLo, at - a->reach);
-                awakeHi = glm::max(awakeHi, at + a->reach);
-            }
+        SleepUnseen(foci);
+    else
+        for (PhysicsActor* a : im.bodyOrder)
+            if (a->dormant && !a->kinematic) Unstow(*a);
+    // A kinematic body or trigger near an awake dynamic body stays too, so that a flying ragdoll
+    // still lands on what stands in its way.
+    const glm::vec3 awakeLo = im.awakeLo, awakeHi = im.awakeHi;
     for (PhysicsActor* a : im.ordered) {
+        if (a->kind == PhysicsActor::Kind::Body && !a->kinematic) continue;  // SleepUnseen's
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
         // its switch to dynamic is taken) and static colliders stay where they are.
         const bool mayDoze =
@@ -1109,6 +1124,79 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         a->rb->forceActivationState(ISLAND_SLEEPING);
         a->dozing = true;
     }
+
+    // Where the awake dynamic bodies are, as one box: what is near any of them stays in the world.
+    im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
+    im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
+    for (const PhysicsActor* a : im.bodyOrder)
+        if (!a->kinematic && !a->dormant && a->rb->isActive()) {
+            const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
+            im.awakeLo = glm::min(im.awakeLo, at - a->reach);
+            im.awakeHi = glm::max(im.awakeHi, at + a->reach);
+        }
+    if (!eye) {
+        for (PhysicsActor* a : im.bodyOrder)
+            if (a->dormant && !a->kinematic) Unstow(*a);
+        return;
+    }
+
+    // A sleeping island out of sight and further than the wake radius from every focus and every
+    // awake body leaves Bullet's world whole, joints and all: asleep, it still cost its pairs,
+    // its place in the islands and its joints' sorting every step, and a long level left a trail
+    // of them. It comes back whole, asleep where it lay, once any of its bodies is near a focus or
+    // an awake body, comes into sight, or is asked to move by code.
+    std::unordered_map<int64_t, bool>& keep = im.stowKeep;
+    keep.clear();
+    const auto key = [](const PhysicsActor& a) {
+        return a.dormant ? -1 - static_cast<int64_t>(a.stowGroup)
+                         : static_cast<int64_t>(a.rb->getIslandTag());
+    };
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic) continue;
+        const Rigidbody& b = *a->body;
+        if (!a->dormant && a->rb->getIslandTag() < 0) continue;
+        const bool asked = b._wake || b._hasVelocity || b._hasAngularVelocity || b.isKinematic ||
+                           b._pendingImpulse != glm::vec3(0.0f) ||
+                           b._pendingVelocityChange != glm::vec3(0.0f) ||
+                           b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f) ||
+                           a->object->GetTransform().Version() != a->version;
+        bool out = !asked && (a->dormant || !a->rb->isActive());
+        if (out) {
+            const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
+            const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
+            out =
+                nearest(*a) > radius &&
+                (im.awakeLo.x > im.awakeHi.x ||
+                 glm::length(glm::max(glm::max(im.awakeLo - at, at - im.awakeHi), 0.0f)) - a->reach >
+                     radius) &&
+                !inSight(a->rb->getWorldTransform().getOrigin(), a->reach, a->dormant ? wakeCone : sleepCone);
+        }
+        bool& kept = keep[key(*a)];
+        kept = kept || !out;
+    }
+    std::unordered_map<int, uint32_t> groups;
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || (!a->dormant && a->rb->getIslandTag() < 0)) continue;
+        const bool kept = keep[key(*a)];
+        if (a->dormant && kept) {
+            Unstow(*a);
+            if (a->dozing && inSight(a->rb->getWorldTransform().getOrigin(), a->reach, wakeCone)) {
+                a->rb->activate(true);
+                a->dozing = false;
+            }
+        } else if (!a->dormant && !kept) {
+            auto [it, added] = groups.emplace(a->rb->getIslandTag(), im.nextStowGroup);
+            if (added) ++im.nextStowGroup;
+            a->stowGroup = it->second;
+            im.world.removeRigidBody(a->rb.get());
+            a->dormant = true;
+        }
+    }
+}
+
+void PhysicsSystem::Unstow(PhysicsActor& a) {
+    _impl->world.addRigidBody(a.rb.get(), 1, -1);
+    a.dormant = false;
 }
 
 // ---- Queries --------------------------------------------------------------------------------

@@ -133,6 +133,7 @@ private:
     void GatherContacts();
     void UpdateDormancy();
     void SleepUnseen(const std::vector<glm::vec3>& foci);
+    void Unstow(PhysicsActor& actor);
 
     std::unique_ptr<Impl> _impl;
     std::map<std::pair<int, const void*>, std::unique_ptr<PhysicsActor>> _actors;

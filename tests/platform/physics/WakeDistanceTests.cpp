@@ -83,11 +83,15 @@ TEST(WakeDistance, SettlingBodiesOutOfSightSleepWholeIslandsAndWakeInSight) {
         {"ahead beyond the sight distance", {0, 0.5f, 300}, true},
         {"in sight, joined to one behind", {20, 0.5f, 30}, false},
         {"out of sight, joined to one in sight", {45, 0.5f, -5}, false},
+        {"far behind, joined", {0, 0.5f, -400}, true},
+        {"far behind, joined too", {2, 0.5f, -400}, true},
     };
     std::vector<Rigidbody*> bodies;
     for (const Case& c : cases) bodies.push_back(&Body(Box(world, c.name, c.at), false));
     auto& joint = bodies[5]->GetObject().AddComponent<HingeJoint>();
     joint.connectedBody = *bodies[4];
+    auto& farJoint = bodies[7]->GetObject().AddComponent<HingeJoint>();
+    farJoint.connectedBody = *bodies[6];
     Frames(world, 1);
     PhysicsSystem& physics = PhysicsSystem::Of(world);
     physics.SetWakeFoci({&focus.GetTransform()}, 250.0f);
@@ -95,6 +99,9 @@ TEST(WakeDistance, SettlingBodiesOutOfSightSleepWholeIslandsAndWakeInSight) {
     Frames(world, 2);
     for (size_t i = 0; i < bodies.size(); ++i)
         EXPECT_EQ(bodies[i]->IsSleeping(), cases[i].sleeps) << cases[i].name;
+    // Asleep beyond the wake radius and out of sight, islands leave the world whole, joints and all.
+    EXPECT_EQ(physics.DormantCount(), 3u);
+    EXPECT_EQ(physics.TakeCensus().solvedConstraints, 1u);
     // Asleep in the air: it stays where it fell asleep, however long that lasts.
     const glm::vec3 hovering = bodies[0]->GetTransform().Position();
     ASSERT_GT(hovering.y, 0.505f);
@@ -108,6 +115,20 @@ TEST(WakeDistance, SettlingBodiesOutOfSightSleepWholeIslandsAndWakeInSight) {
     EXPECT_FALSE(bodies[0]->IsSleeping());
     EXPECT_NEAR(bodies[0]->GetTransform().Position().y, 0.5f, 0.01f);
     EXPECT_TRUE(bodies[1]->IsSleeping()) << "now behind the eye";
+
+    // The focus comes near the joined pair: it is back, still asleep, and once woken its joint
+    // holds it together where it lay.
+    focus.GetTransform().SetPosition({0, 0, -380});
+    Frames(world, 1);
+    EXPECT_EQ(physics.DormantCount(), 1u);
+    EXPECT_TRUE(bodies[6]->IsSleeping());
+    EXPECT_EQ(physics.TakeCensus().solvedConstraints, 2u);
+    bodies[6]->WakeUp();
+    Frames(world, 30);
+    EXPECT_NEAR(glm::distance(bodies[6]->GetTransform().Position(), bodies[7]->GetTransform().Position()),
+                2.0f, 0.01f);
+    EXPECT_NEAR(bodies[7]->GetTransform().Position().y, 0.5f, 0.01f);
+    focus.GetTransform().SetPosition({0, 0, 0});
 
     // No eye: only the wake radius puts bodies to sleep.
     physics.SetSleepOutOfSight(nullptr, 0.0f, 0.0f, 0.0f);
