@@ -7,13 +7,14 @@
 #include <memory>
 #include <set>
 
+#include <glm/gtc/constants.hpp>
+
 #include "game/Autoplayer.h"
 #include "game/LevelFigures.h"
 #include "game/LevelLayout.h"
 #include "game/LevelReport.h"
 #include "game/LiveReload.h"
 #include "game/Registration.h"
-#include "gameplay/LevelManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/analytics/AnalyticsQueue.h"
 #include "platform/analytics/AnalyticsUpload.h"
@@ -215,14 +216,14 @@ const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
-// Kinematic bodies and triggers further than the wake radius from the player, both fists and
-// every awake ragdoll leave the physics world until one comes near: they are back in the step it
-// comes within 0.9 of the radius, so the radius is what a punch's tip can fly in a step (it runs
-// one track length a second) twice over, and room for the sizes of what meets. Settling bodies
-// the camera cannot see (its view cone, as far as beyond the fog's end at 170 units) sleep when
-// neither the player nor a fist is within the sleep reach; Bullet wakes whatever is touched.
-constexpr float kWakeRoom = 20.0f;
-constexpr float kSightDistance = 200.0f;
+// Kinematic bodies and triggers further than this from the player, both fists and every awake
+// ragdoll leave the physics world until one comes near: past the fog's end (170 units) with room
+// to spare, and further than a fist flies in the steps it takes them to come back. (A radius
+// worked out from the punch's reach alone, about 26 units on Level12, let the player walk into a
+// felled enemy still standing in the playthrough test; it is not used.) Settling bodies the
+// camera cannot see sleep when neither the player nor a fist is within the sleep reach, and
+// Bullet wakes whatever is touched.
+constexpr float kWakeRadius = 200.0f;
 constexpr float kSleepReach = 10.0f;
 
 void WatchThePlayer(Platform::World& world) {
@@ -235,17 +236,17 @@ void WatchThePlayer(Platform::World& world) {
             if (const Platform::PathMesh* mesh = arm.TryGet())
                 if (const Platform::SplineFollower* fist = mesh->EndFollower()) foci.push_back(&fist->GetTransform());
     }
-    const LevelManager* level = LevelManager::Instance.TryGet();
-    const float tipStep = level ? level->wayLength * world.Time().fixedDeltaTime : 0.0f;
-    physics->SetWakeFoci(std::move(foci), kWakeRoom + 2.0f * tipStep);
+    physics->SetWakeFoci(std::move(foci), kWakeRadius);
     const Platform::Camera* eye = Platform::Camera::MainOf(world);
     float halfAngle = 0.0f;
     if (eye) {
         // The cone through the screen's corners.
         const glm::mat4 projection = eye->ProjectionMatrix();
         halfAngle = std::atan(std::hypot(1.0f / projection[0][0], 1.0f / projection[1][1]));
+        // No screen yet (a run inside a test): the whole half space in front of the camera.
+        if (!std::isfinite(halfAngle)) halfAngle = glm::half_pi<float>();
     }
-    physics->SetSleepOutOfSight(eye ? &eye->GetTransform() : nullptr, halfAngle, kSightDistance, kSleepReach);
+    physics->SetSleepOutOfSight(eye ? &eye->GetTransform() : nullptr, halfAngle, kWakeRadius, kSleepReach);
 }
 
 const LiveReload* RunningLiveReload() {

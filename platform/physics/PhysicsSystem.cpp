@@ -256,6 +256,22 @@ struct PhysicsSystem::Impl {
     std::unordered_map<int64_t, bool> stowKeep;  // by island tag, or by stowed group (negative)
     uint32_t nextStowGroup = 0;
     glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
+    struct Awake {
+        glm::vec3 at;
+        float reach;
+    };
+    std::vector<Awake> awake;  // where each of them is
+
+    // How far the sphere of `reach` around `at` is from the nearest awake dynamic body: the box
+    // first, so that what is far from all of them costs one test.
+    float AwakeDistance(const glm::vec3& at, float reach, float within) const {
+        if (awakeLo.x > awakeHi.x) return std::numeric_limits<float>::max();
+        const float box = glm::length(glm::max(glm::max(awakeLo - at, at - awakeHi), 0.0f)) - reach;
+        if (box > within) return box;
+        float nearest = std::numeric_limits<float>::max();
+        for (const Awake& w : awake) nearest = std::min(nearest, glm::length(w.at - at) - w.reach - reach);
+        return nearest;
+    }
     bool dirty = false;
     uint32_t nextId = 1;
     float stepSeconds = 1.0f / 60.0f;
@@ -994,6 +1010,7 @@ void PhysicsSystem::UpdateDormancy() {
     const bool watching = !foci.empty() && _wakeRadius > 0.0f;
     im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
     im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
+    im.awake.clear();
     if (watching)
         SleepUnseen(foci);
     else
@@ -1001,7 +1018,6 @@ void PhysicsSystem::UpdateDormancy() {
             if (a->dormant && !a->kinematic) Unstow(*a);
     // A kinematic body or trigger near an awake dynamic body stays too, so that a flying ragdoll
     // still lands on what stands in its way.
-    const glm::vec3 awakeLo = im.awakeLo, awakeHi = im.awakeHi;
     for (PhysicsActor* a : im.ordered) {
         if (a->kind == PhysicsActor::Kind::Body && !a->kinematic) continue;  // SleepUnseen's
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
@@ -1013,10 +1029,7 @@ void PhysicsSystem::UpdateDormancy() {
             const glm::vec3 at = a->object->GetTransform().Position();
             float nearest = std::numeric_limits<float>::max();
             for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
-            if (awakeLo.x <= awakeHi.x)
-                nearest = std::min(
-                    nearest, glm::length(glm::max(glm::max(awakeLo - at, at - awakeHi), 0.0f)) - a->reach);
-            return nearest;
+            return std::min(nearest, im.AwakeDistance(at, a->reach, _wakeRadius));
         };
         bool far = false;
         // A little nearer to wake than to doze, so that one standing at the edge does not come
@@ -1043,7 +1056,9 @@ void PhysicsSystem::UpdateDormancy() {
 }
 
 void PhysicsSystem::SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach) {
-    _eye = eye ? Ref<Transform>(const_cast<Transform&>(*eye)) : Ref<Transform>();
+    // A cone that is not a number (a camera with no screen to fit) sees nothing out of sight.
+    const bool usable = eye && std::isfinite(halfAngle) && std::isfinite(distance) && std::isfinite(reach);
+    _eye = usable ? Ref<Transform>(const_cast<Transform&>(*eye)) : Ref<Transform>();
     _sightHalfAngle = halfAngle;
     _sightDistance = distance;
     _sleepReach = reach;
@@ -1110,8 +1125,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         bool sleeps = rb.getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed;
         if (sleeps) {
             const float distance = nearest(*a);
-            sleeps =
-                eye ? distance > _sleepReach && !inSight(at, a->reach, sleepCone) : distance > _wakeRadius;
+            sleeps = eye && distance > _sleepReach && !inSight(at, a->reach, sleepCone);
         }
         if (!sleeps) keepAwake[static_cast<size_t>(island)] = 1;
     }
@@ -1125,14 +1139,17 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         a->dozing = true;
     }
 
-    // Where the awake dynamic bodies are, as one box: what is near any of them stays in the world.
+    // Where the awake dynamic bodies are, and the box around them all: what is near any of them
+    // stays in the world.
     im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
     im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
+    im.awake.clear();
     for (const PhysicsActor* a : im.bodyOrder)
         if (!a->kinematic && !a->dormant && a->rb->isActive()) {
             const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
             im.awakeLo = glm::min(im.awakeLo, at - a->reach);
             im.awakeHi = glm::max(im.awakeHi, at + a->reach);
+            im.awake.push_back({at, a->reach});
         }
     if (!eye) {
         for (PhysicsActor* a : im.bodyOrder)
@@ -1165,10 +1182,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
             const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
             const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
             out =
-                nearest(*a) > radius &&
-                (im.awakeLo.x > im.awakeHi.x ||
-                 glm::length(glm::max(glm::max(im.awakeLo - at, at - im.awakeHi), 0.0f)) - a->reach >
-                     radius) &&
+                nearest(*a) > radius && im.AwakeDistance(at, a->reach, radius) > radius &&
                 !inSight(a->rb->getWorldTransform().getOrigin(), a->reach, a->dormant ? wakeCone : sleepCone);
         }
         bool& kept = keep[key(*a)];

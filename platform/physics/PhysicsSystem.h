@@ -94,8 +94,8 @@ public:
     // with a margin, or further than `distance` from it) and further than `reach` from every
     // focus. Bullet wakes it the moment anything touches it; it is also woken once it comes back
     // into sight, so no body is ever seen lying still where it would still move. Asleep, it keeps
-    // its pose; woken, it starts from rest, as after any sleep of Bullet's. No eye (the default):
-    // settling bodies further than the wake radius from every focus are put to sleep instead.
+    // its pose; woken, it starts from rest, as after any sleep of Bullet's. No eye (the default),
+    // or a cone that is not a number: no body is put to sleep so.
     void SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach);
 
     // Outlines of every collider in the world, as line segments in world space (--physics-debug):

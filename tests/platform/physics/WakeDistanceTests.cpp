@@ -22,7 +22,7 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
         {"kinematic near", {0, 0, 20}, Case::Kinematic, false},
         {"kinematic far", {0, 0, 300}, Case::Kinematic, true},
         {"trigger far", {0, 0, 320}, Case::Trigger, true},
-        {"dynamic far", {0, 50, 340}, Case::Dynamic, false},
+        {"dynamic far", {0, 50, -340}, Case::Dynamic, false},
         {"static far", {0, 0, 360}, Case::Static, false},
         {"kinematic far, a flying box beside it", {0, 0, 700}, Case::Kinematic, false},
         {"flying box", {4, 0, 700}, Case::Dynamic, false},
