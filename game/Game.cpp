@@ -1,10 +1,13 @@
 #include "game/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <set>
+
+#include <glm/gtc/constants.hpp>
 
 #include "game/Autoplayer.h"
 #include "game/LevelFigures.h"
@@ -27,6 +30,7 @@
 #include "platform/io/Json.h"
 #include "platform/io/Resources.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Camera.h"
 #include "platform/spline/PathMesh.h"
 #include "platform/spline/SplineFollower.h"
 #include "platform/scene/ContentError.h"
@@ -265,11 +269,15 @@ const Autoplayer* RunningAutoplayer() {
     return Run().autoplayer.get();
 }
 
-// Kinematic bodies and triggers further than this from the player and both fists leave the
-// physics world until they come near: past the fog's end (170 units) with room to spare, and
-// further than a fist flies in the steps it takes them to come back. Nothing the game's contact
-// rules listen to stands that far from what touches it.
+// Kinematic bodies and triggers further than this from the player, both fists and every awake
+// ragdoll leave the physics world until one comes near: past the fog's end (170 units) with room
+// to spare, and further than a fist flies in the steps it takes them to come back. (A radius
+// worked out from the punch's reach alone, about 26 units on Level12, let the player walk into a
+// felled enemy still standing in the playthrough test; it is not used.) Settling bodies the
+// camera cannot see sleep when neither the player nor a fist is within the sleep reach, and
+// Bullet wakes whatever is touched.
 constexpr float kWakeRadius = 200.0f;
+constexpr float kSleepReach = 10.0f;
 
 // Animators further than this from the player and both fists only keep their clocks: beyond the
 // wake radius (every bone the physics world holds is posed) by more than an enemy's size and a
@@ -288,6 +296,16 @@ void WatchThePlayer(Platform::World& world) {
     auto* physics = world.GetSystem<Platform::PhysicsSystem>();
     if (!physics) return;
     physics->SetWakeFoci(std::move(foci), kWakeRadius);
+    const Platform::Camera* eye = Platform::Camera::MainOf(world);
+    float halfAngle = 0.0f;
+    if (eye) {
+        // The cone through the screen's corners.
+        const glm::mat4 projection = eye->ProjectionMatrix();
+        halfAngle = std::atan(std::hypot(1.0f / projection[0][0], 1.0f / projection[1][1]));
+        // No screen yet (a run inside a test): the whole half space in front of the camera.
+        if (!std::isfinite(halfAngle)) halfAngle = glm::half_pi<float>();
+    }
+    physics->SetSleepOutOfSight(eye ? &eye->GetTransform() : nullptr, halfAngle, kWakeRadius, kSleepReach);
 }
 
 const LiveReload* RunningLiveReload() {

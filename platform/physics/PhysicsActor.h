@@ -50,8 +50,13 @@ struct PhysicsActor {
     float reach = 0.0f;
     bool seen = false;
     // Out of Bullet's world while far from every point the game watches (see
-    // PhysicsSystem::SetWakeFoci); only kinematic bodies and triggers ever are.
+    // PhysicsSystem::SetWakeFoci): kinematic bodies and triggers, and sleeping dynamic bodies out
+    // of sight (see PhysicsSystem::SetSleepOutOfSight).
     bool dormant = false;
+    // A dynamic body put to sleep out of sight (see PhysicsSystem::SetSleepOutOfSight), until it
+    // is found awake again.
+    bool dozing = false;
+    uint32_t stowGroup = 0;  // a sleeping dynamic body out of the world: the island it left with
     // Body settings as last applied.
     bool kinematic = false;
     float mass = 0.0f;

@@ -109,7 +109,8 @@ btVector3 BoxInertia(const btCollisionShape& shape, float mass) {
     btVector3 lo, hi;
     shape.getAabb(btTransform::getIdentity(), lo, hi);
     const btVector3 l = hi - lo;
-    return btVector3(mass / 12.0f * (l.y() * l.y() + l.z() * l.z()), mass / 12.0f * (l.x() * l.x() + l.z() * l.z()),
+    return btVector3(mass / 12.0f * (l.y() * l.y() + l.z() * l.z()),
+                     mass / 12.0f * (l.x() * l.x() + l.z() * l.z()),
                      mass / 12.0f * (l.x() * l.x() + l.y() * l.y()));
 }
 
@@ -131,8 +132,8 @@ bool MayTouch(const PhysicsActor& a, const PhysicsActor& b, const uint32_t* mask
     // are placed together by the same animation or code: their touching has no physical answer
     // and no game rule listens for it, yet it was a quarter of the step. A body switched to
     // dynamic re-enters the broadphase, so a felled ragdoll's bones meet each other again.
-    if (a.kind == PhysicsActor::Kind::Body && b.kind == PhysicsActor::Kind::Body && a.kinematic && b.kinematic &&
-        &a.object->GetTransform().Root() == &b.object->GetTransform().Root())
+    if (a.kind == PhysicsActor::Kind::Body && b.kind == PhysicsActor::Kind::Body && a.kinematic &&
+        b.kinematic && &a.object->GetTransform().Root() == &b.object->GetTransform().Root())
         return false;
     int la = a.object->Layer() & 31, lb = b.object->Layer() & 31;
     return (masks[la] >> lb) & 1u;
@@ -233,6 +234,7 @@ struct PhysicsSystem::Impl {
         PhysicsActor* a = nullptr;
         PhysicsActor* b = nullptr;
         uint32_t generationA = 0, generationB = 0;
+        bool stowed = false;  // out of the world with a sleeping body of its
     };
 
     btDefaultCollisionConfiguration configuration;
@@ -246,10 +248,30 @@ struct PhysicsSystem::Impl {
     std::vector<ColliderEntry> colliders;
     std::vector<BodyEntry> bodies;
     std::vector<std::unique_ptr<JointEntry>> joints;
-    std::vector<PhysicsActor*> bodyOrder;  // body actors, parents first
-    std::vector<PhysicsActor*> posed;      // static and trigger actors
-    std::vector<PhysicsActor*> ordered;    // every actor, oldest first
-    std::vector<SweepHit> sweepHits;       // reused from step to step
+    std::vector<PhysicsActor*> bodyOrder;        // body actors, parents first
+    std::vector<PhysicsActor*> posed;            // static and trigger actors
+    std::vector<PhysicsActor*> ordered;          // every actor, oldest first
+    std::vector<SweepHit> sweepHits;             // reused from step to step
+    std::vector<uint8_t> islandAwake;            // by Bullet's island tag, reused from step to step
+    std::unordered_map<int64_t, bool> stowKeep;  // by island tag, or by stowed group (negative)
+    uint32_t nextStowGroup = 0;
+    glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
+    struct Awake {
+        glm::vec3 at;
+        float reach;
+    };
+    std::vector<Awake> awake;  // where each of them is
+
+    // How far the sphere of `reach` around `at` is from the nearest awake dynamic body: the box
+    // first, so that what is far from all of them costs one test.
+    float AwakeDistance(const glm::vec3& at, float reach, float within) const {
+        if (awakeLo.x > awakeHi.x) return std::numeric_limits<float>::max();
+        const float box = glm::length(glm::max(glm::max(awakeLo - at, at - awakeHi), 0.0f)) - reach;
+        if (box > within) return box;
+        float nearest = std::numeric_limits<float>::max();
+        for (const Awake& w : awake) nearest = std::min(nearest, glm::length(w.at - at) - w.reach - reach);
+        return nearest;
+    }
     bool dirty = false;
     uint32_t nextId = 1;
     float stepSeconds = 1.0f / 60.0f;
@@ -336,6 +358,25 @@ size_t PhysicsSystem::JointCount() const {
     return n;
 }
 
+PhysicsSystem::Census PhysicsSystem::TakeCensus() const {
+    auto& im = *_impl;
+    Census c;
+    for (const PhysicsActor* a : im.ordered) {
+        if (a->dormant)
+            ++c.dormant;
+        else if (a->kind == PhysicsActor::Kind::Body && !a->kinematic)
+            ++(a->rb->isActive() ? c.awakeDynamic : c.sleepingDynamic);
+        else if (a->kind != PhysicsActor::Kind::Static)
+            ++c.kinematic;
+    }
+    c.pairs = static_cast<size_t>(im.broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+    for (int i = 0; i < im.dispatcher.getNumManifolds(); ++i)
+        c.touchingManifolds += im.dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+    for (int i = 0; i < im.world.getNumConstraints(); ++i)
+        c.solvedConstraints += im.world.getConstraint(i)->isEnabled() ? 1 : 0;
+    return c;
+}
+
 // ---- The frame -----------------------------------------------------------------------------
 
 void PhysicsSystem::Step(World& world) {
@@ -392,7 +433,7 @@ void PhysicsSystem::Sync(World& world) {
         if (active != e.active || !(shape == e.shape)) im.dirty = true;
     }
     // A scaled object needs its shapes rebuilt; only objects that moved can have been scaled.
-    for (auto& [key, actor] : _actors) {
+    for (PhysicsActor* actor : im.ordered) {
         const Transform& t = actor->object->GetTransform();
         if (t.Version() != actor->version && t.LossyScale() != actor->builtScale) {
             actor->shapes.clear();  // so that Regroup rebuilds it
@@ -483,17 +524,15 @@ void PhysicsSystem::Sync(World& world) {
             rb.activate(true);
         }
 
-        if (a->kinematic || t.Version() != a->version) {
+        if (t.Version() != a->version) {
             // Kinematic bodies follow their transforms (Bullet works out their velocity from the
-            // move); a dynamic body whose transform code moved is teleported there.
-            glm::vec3 p = t.Position();
-            glm::quat q = t.Rotation();
-            if (t.Version() != a->version) {
-                rb.setWorldTransform(Pose(p + q * a->comOffset, q));
-                if (!a->kinematic) {
-                    rb.setInterpolationWorldTransform(rb.getWorldTransform());
-                    rb.activate(true);
-                }
+            // move); a dynamic body whose transform code moved is teleported there. One whose
+            // transform has not changed since the last step is where Bullet has it already.
+            const glm::quat q = t.Rotation();
+            rb.setWorldTransform(Pose(t.Position() + q * a->comOffset, q));
+            if (!a->kinematic) {
+                rb.setInterpolationWorldTransform(rb.getWorldTransform());
+                rb.activate(true);
             }
             a->version = t.Version();
         }
@@ -554,8 +593,18 @@ void PhysicsSystem::Sync(World& world) {
             }
             continue;
         }
+        // A joint of a sleeping body taken out of the world (see SleepUnseen) is out with it: the
+        // solver would otherwise take up a body it has no island for.
+        const bool stowed = (a->dormant && !a->kinematic) || (b->dormant && !b->kinematic);
         if (e.constraint && e.a == a && e.b == b && e.generationA == a->generation &&
             e.generationB == b->generation) {
+            if (stowed != e.stowed) {
+                if (stowed)
+                    im.world.removeConstraint(e.constraint.get());
+                else
+                    im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+                e.stowed = stowed;
+            }
             EnableUnlessBothKinematic(*e.constraint, *a, *b);
             continue;
         }
@@ -605,7 +654,8 @@ void PhysicsSystem::Sync(World& world) {
                         glm::radians(std::abs(twist)));
             e.constraint = std::move(c);
         }
-        im.world.addConstraint(e.constraint.get(), !j.enableCollision);
+        e.stowed = stowed;
+        if (!stowed) im.world.addConstraint(e.constraint.get(), !j.enableCollision);
         EnableUnlessBothKinematic(*e.constraint, *a, *b);
         e.a = a;
         e.b = b;
@@ -871,9 +921,10 @@ void PhysicsSystem::SweepContacts() {
         const auto* compound = a->bare ? nullptr : static_cast<const btCompoundShape*>(a->shape.get());
         const int children = compound ? compound->getNumChildShapes() : 1;
         for (int child = 0; child < children; ++child) {
-            const auto* shape = static_cast<const btConvexShape*>(compound ? compound->getChildShape(child)
-                                                                           : a->shape.get());
-            const btTransform& local = compound ? compound->getChildTransform(child) : btTransform::getIdentity();
+            const auto* shape =
+                static_cast<const btConvexShape*>(compound ? compound->getChildShape(child) : a->shape.get());
+            const btTransform& local =
+                compound ? compound->getChildTransform(child) : btTransform::getIdentity();
             im.sweepHits.clear();
             SweepCallback callback;
             callback.self = a;
@@ -957,7 +1008,18 @@ void PhysicsSystem::UpdateDormancy() {
     for (const Ref<Transform>& f : _foci)
         if (const Transform* t = f.TryGet()) foci.push_back(t->Position());
     const bool watching = !foci.empty() && _wakeRadius > 0.0f;
+    im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
+    im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
+    im.awake.clear();
+    if (watching)
+        SleepUnseen(foci);
+    else
+        for (PhysicsActor* a : im.bodyOrder)
+            if (a->dormant && !a->kinematic) Unstow(*a);
+    // A kinematic body or trigger near an awake dynamic body stays too, so that a flying ragdoll
+    // still lands on what stands in its way.
     for (PhysicsActor* a : im.ordered) {
+        if (a->kind == PhysicsActor::Kind::Body && !a->kinematic) continue;  // SleepUnseen's
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
         // its switch to dynamic is taken) and static colliders stay where they are.
         const bool mayDoze =
@@ -967,17 +1029,8 @@ void PhysicsSystem::UpdateDormancy() {
             const glm::vec3 at = a->object->GetTransform().Position();
             float nearest = std::numeric_limits<float>::max();
             for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
-            return nearest;
+            return std::min(nearest, im.AwakeDistance(at, a->reach, _wakeRadius));
         };
-        if (watching && a->kind == PhysicsActor::Kind::Body && !a->kinematic && a->rb->isActive() &&
-            a->rb->getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed && distance() > _wakeRadius) {
-            // A felled ragdoll settling far from everything (it twitches above the sleeping
-            // thresholds for a while) is put to sleep where it lies; one still flying is left to land.
-            a->rb->setLinearVelocity(btVector3(0, 0, 0));
-            a->rb->setAngularVelocity(btVector3(0, 0, 0));
-            a->rb->forceActivationState(ISLAND_SLEEPING);
-            a->rb->setActivationState(ISLAND_SLEEPING);
-        }
         bool far = false;
         // A little nearer to wake than to doze, so that one standing at the edge does not come
         // and go every step.
@@ -1000,6 +1053,164 @@ void PhysicsSystem::UpdateDormancy() {
         im.world.addRigidBody(a->rb.get(), 1, -1);
         a->dormant = false;
     }
+}
+
+void PhysicsSystem::SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach) {
+    // A cone that is not a number (a camera with no screen to fit) sees nothing out of sight.
+    const bool usable = eye && std::isfinite(halfAngle) && std::isfinite(distance) && std::isfinite(reach);
+    _eye = usable ? Ref<Transform>(const_cast<Transform&>(*eye)) : Ref<Transform>();
+    _sightHalfAngle = halfAngle;
+    _sightDistance = distance;
+    _sleepReach = reach;
+}
+
+void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
+    auto& im = *_impl;
+    const Transform* eye = _eye.TryGet();
+    const glm::vec3 eyeAt = eye ? eye->Position() : glm::vec3(0.0f);
+    const glm::vec3 forward = eye ? glm::normalize(eye->Rotation() * glm::vec3(0, 0, 1)) : glm::vec3(0, 0, 1);
+    // Out of sight takes a wider cone than back in sight, so that a body at the edge of the view
+    // (the camera shakes) does not sleep and wake on alternate steps.
+    constexpr float kSleepMargin = 0.2f, kWakeMargin = 0.1f;  // radians
+    // In sight when the angle off the eye's axis is within the cone's half angle and the margin,
+    // widened by the angle the body's reach takes up at its distance: compared as cosines, with
+    // no trigonometry per body.
+    struct Cone {
+        float limit, cosLimit, sinLimit;
+    };
+    const auto cone = [&](float margin) {
+        const float limit = _sightHalfAngle + margin;
+        return Cone{limit, std::cos(limit), std::sin(limit)};
+    };
+    const Cone sleepCone = cone(kSleepMargin), wakeCone = cone(kWakeMargin);
+    const auto inSight = [&](const btVector3& at, float reach, const Cone& c) {
+        const glm::vec3 d = ToGlm(at) - eyeAt;
+        const float distance = glm::length(d);
+        if (distance <= reach) return true;
+        if (distance - reach > _sightDistance) return false;
+        const float sinReach = reach / distance, cosReach = std::sqrt(1.0f - sinReach * sinReach);
+        // A cone wider than a half space, widened past the eye's back: everything is in it.
+        if (c.limit > glm::half_pi<float>() && c.limit + std::asin(sinReach) >= glm::pi<float>()) return true;
+        return glm::dot(d, forward) / distance >= c.cosLimit * cosReach - c.sinLimit * sinReach;
+    };
+    const auto nearest = [&](const PhysicsActor& a) {
+        const glm::vec3 at = a.object->GetTransform().Position();
+        float n = std::numeric_limits<float>::max();
+        for (const glm::vec3& f : foci) n = std::min(n, glm::length(at - f) - a.reach);
+        return n;
+    };
+
+    // An island sleeps whole or not at all: Bullet wakes a sleeping body whose island is awake.
+    // One body that must stay awake (in sight, near a focus, still flying) keeps its island awake.
+    std::vector<uint8_t>& keepAwake = im.islandAwake;
+    keepAwake.assign(static_cast<size_t>(im.world.getNumCollisionObjects()), 0);
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || a->dormant) continue;
+        btRigidBody& rb = *a->rb;
+        const btVector3& at = rb.getWorldTransform().getOrigin();
+        if (!rb.isActive()) {
+            // Back in sight: woken, so that it is seen doing what it would have done.
+            if (a->dozing && eye && inSight(at, a->reach, wakeCone)) {
+                rb.activate(true);
+                a->dozing = false;
+                const int island = rb.getIslandTag();
+                if (island >= 0 && island < static_cast<int>(keepAwake.size()))
+                    keepAwake[static_cast<size_t>(island)] = 1;
+            }
+            continue;
+        }
+        a->dozing = false;
+        const int island = rb.getIslandTag();
+        if (island < 0 || island >= static_cast<int>(keepAwake.size())) continue;
+        bool sleeps = rb.getLinearVelocity().length2() < kSettlingSpeed * kSettlingSpeed;
+        if (sleeps) {
+            const float distance = nearest(*a);
+            sleeps = eye && distance > _sleepReach && !inSight(at, a->reach, sleepCone);
+        }
+        if (!sleeps) keepAwake[static_cast<size_t>(island)] = 1;
+    }
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || a->dormant || !a->rb->isActive()) continue;
+        const int island = a->rb->getIslandTag();
+        if (island < 0 || island >= static_cast<int>(keepAwake.size()) ||
+            keepAwake[static_cast<size_t>(island)])
+            continue;
+        a->rb->forceActivationState(ISLAND_SLEEPING);
+        a->dozing = true;
+    }
+
+    // Where the awake dynamic bodies are, and the box around them all: what is near any of them
+    // stays in the world.
+    im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
+    im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
+    im.awake.clear();
+    for (const PhysicsActor* a : im.bodyOrder)
+        if (!a->kinematic && !a->dormant && a->rb->isActive()) {
+            const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
+            im.awakeLo = glm::min(im.awakeLo, at - a->reach);
+            im.awakeHi = glm::max(im.awakeHi, at + a->reach);
+            im.awake.push_back({at, a->reach});
+        }
+    if (!eye) {
+        for (PhysicsActor* a : im.bodyOrder)
+            if (a->dormant && !a->kinematic) Unstow(*a);
+        return;
+    }
+
+    // A sleeping island out of sight and further than the wake radius from every focus and every
+    // awake body leaves Bullet's world whole, joints and all: asleep, it still cost its pairs,
+    // its place in the islands and its joints' sorting every step, and a long level left a trail
+    // of them. It comes back whole, asleep where it lay, once any of its bodies is near a focus or
+    // an awake body, comes into sight, or is asked to move by code.
+    std::unordered_map<int64_t, bool>& keep = im.stowKeep;
+    keep.clear();
+    const auto key = [](const PhysicsActor& a) {
+        return a.dormant ? -1 - static_cast<int64_t>(a.stowGroup)
+                         : static_cast<int64_t>(a.rb->getIslandTag());
+    };
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic) continue;
+        const Rigidbody& b = *a->body;
+        if (!a->dormant && a->rb->getIslandTag() < 0) continue;
+        const bool asked = b._wake || b._hasVelocity || b._hasAngularVelocity || b.isKinematic ||
+                           b._pendingImpulse != glm::vec3(0.0f) ||
+                           b._pendingVelocityChange != glm::vec3(0.0f) ||
+                           b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f) ||
+                           a->object->GetTransform().Version() != a->version;
+        bool out = !asked && (a->dormant || !a->rb->isActive());
+        if (out) {
+            const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
+            const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
+            out =
+                nearest(*a) > radius && im.AwakeDistance(at, a->reach, radius) > radius &&
+                !inSight(a->rb->getWorldTransform().getOrigin(), a->reach, a->dormant ? wakeCone : sleepCone);
+        }
+        bool& kept = keep[key(*a)];
+        kept = kept || !out;
+    }
+    std::unordered_map<int, uint32_t> groups;
+    for (PhysicsActor* a : im.bodyOrder) {
+        if (a->kinematic || (!a->dormant && a->rb->getIslandTag() < 0)) continue;
+        const bool kept = keep[key(*a)];
+        if (a->dormant && kept) {
+            Unstow(*a);
+            if (a->dozing && inSight(a->rb->getWorldTransform().getOrigin(), a->reach, wakeCone)) {
+                a->rb->activate(true);
+                a->dozing = false;
+            }
+        } else if (!a->dormant && !kept) {
+            auto [it, added] = groups.emplace(a->rb->getIslandTag(), im.nextStowGroup);
+            if (added) ++im.nextStowGroup;
+            a->stowGroup = it->second;
+            im.world.removeRigidBody(a->rb.get());
+            a->dormant = true;
+        }
+    }
+}
+
+void PhysicsSystem::Unstow(PhysicsActor& a) {
+    _impl->world.addRigidBody(a.rb.get(), 1, -1);
+    a.dormant = false;
 }
 
 // ---- Queries --------------------------------------------------------------------------------

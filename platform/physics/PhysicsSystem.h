@@ -78,13 +78,25 @@ public:
     int64_t FixedStepCount() const { return _fixedSteps; }
 
     // Activation by distance. Kinematic bodies and triggers further than `radius` from every focus
-    // (the player, its fists) leave Bullet's world: Bullet neither moves their bounds nor pairs
-    // them, so a long level costs what its near part costs. They come back, placed where their
-    // transforms are by then, once within 0.9 × radius of a focus. Dynamic bodies and static
-    // colliders always stay. Choose a radius that nothing the game listens to can cross in a
-    // step: beyond the fog and beyond any punch. No foci (the default): everything stays.
+    // (the player, its fists) and from every awake dynamic body leave Bullet's world: Bullet
+    // neither moves their bounds nor pairs them, so a long level costs what its near part costs.
+    // They come back, placed where their transforms are by then, once within 0.9 × radius of a
+    // focus or of an awake body. Dynamic bodies and static colliders always stay. Choose a radius
+    // that nothing the game listens to can cross in a step: further than a punch's tip flies in
+    // one, with the sizes of what meets. No foci (the default): everything stays.
     void SetWakeFoci(std::vector<const Transform*> foci, float radius);
     size_t DormantCount() const;
+
+    // Sleep out of sight. A dynamic body settling (slower than a couple of metres a second: a
+    // felled ragdoll twitching on the track behind the player) is put to sleep, together with
+    // everything in its island (the bodies it is joined to or lies against), once every one of
+    // them is out of the eye's sight (outside the cone of `halfAngle` radians about the eye's +Z,
+    // with a margin, or further than `distance` from it) and further than `reach` from every
+    // focus. Bullet wakes it the moment anything touches it; it is also woken once it comes back
+    // into sight, so no body is ever seen lying still where it would still move. Asleep, it keeps
+    // its pose; woken, it starts from rest, as after any sleep of Bullet's. No eye (the default),
+    // or a cone that is not a number: no body is put to sleep so.
+    void SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach);
 
     // Outlines of every collider in the world, as line segments in world space (--physics-debug):
     // static ones green, dynamic ones white, kinematic ones blue, triggers yellow.
@@ -93,6 +105,18 @@ public:
     // How many bodies, static objects and triggers are in the Bullet world (tests, tools).
     size_t ActorCount() const { return _actors.size(); }
     size_t JointCount() const;
+
+    // What Bullet works on in a step, as it stands now (benchmarks, tools, tests).
+    struct Census {
+        size_t awakeDynamic = 0;       // dynamic bodies Bullet integrates
+        size_t sleepingDynamic = 0;    // dynamic bodies asleep in the world
+        size_t kinematic = 0;          // kinematic bodies and triggers in the world
+        size_t dormant = 0;            // out of the world (see SetWakeFoci)
+        size_t pairs = 0;              // the broadphase's overlapping pairs
+        size_t touchingManifolds = 0;  // narrowphase manifolds with at least one point
+        size_t solvedConstraints = 0;  // joints in the world and switched on
+    };
+    Census TakeCensus() const;
 
     // Used by Rigidbody.
     glm::vec3 BodyVelocity(const PhysicsActor& actor, bool angular) const;
@@ -108,6 +132,8 @@ private:
     void SweepContacts();
     void GatherContacts();
     void UpdateDormancy();
+    void SleepUnseen(const std::vector<glm::vec3>& foci);
+    void Unstow(PhysicsActor& actor);
 
     std::unique_ptr<Impl> _impl;
     std::map<std::pair<int, const void*>, std::unique_ptr<PhysicsActor>> _actors;
@@ -119,6 +145,8 @@ private:
     bool _layersChanged = false;
     std::vector<Ref<Transform>> _foci;
     float _wakeRadius = 0.0f;
+    Ref<Transform> _eye;
+    float _sightHalfAngle = 0.0f, _sightDistance = 0.0f, _sleepReach = 0.0f;
 };
 
 }  // namespace Platform

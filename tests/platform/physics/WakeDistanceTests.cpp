@@ -2,6 +2,9 @@
 // comes back, where its transform is by then, once near; what Bullet moves itself never leaves.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
+
+#include "platform/physics/HingeJoint.h"
 #include "tests/platform/physics/PhysicsTestSupport.h"
 
 namespace PhysicsTest {
@@ -19,8 +22,10 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
         {"kinematic near", {0, 0, 20}, Case::Kinematic, false},
         {"kinematic far", {0, 0, 300}, Case::Kinematic, true},
         {"trigger far", {0, 0, 320}, Case::Trigger, true},
-        {"dynamic far", {0, 50, 340}, Case::Dynamic, false},
+        {"dynamic far", {0, 50, -340}, Case::Dynamic, false},
         {"static far", {0, 0, 360}, Case::Static, false},
+        {"kinematic far, a flying box beside it", {0, 0, 700}, Case::Kinematic, false},
+        {"flying box", {4, 0, 700}, Case::Dynamic, false},
     };
     std::vector<Object*> objects;
     for (const Case& c : cases) {
@@ -29,6 +34,10 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
         if (c.kind == Case::Trigger) o.GetComponent<BoxCollider>()->isTrigger = true;
         objects.push_back(&o);
     }
+    // Flying past without gravity, too fast to be put to sleep: what stands in its way stays.
+    auto* flying = objects.back()->GetComponent<Rigidbody>();
+    flying->useGravity = false;
+    flying->SetVelocity({5, 0, 0});
     Frames(world, 1);
     PhysicsSystem& physics = PhysicsSystem::Of(world);
     EXPECT_EQ(physics.DormantCount(), 0u) << "nothing is watched yet";
@@ -53,6 +62,79 @@ TEST(WakeDistance, FarKinematicBodiesAndTriggersLeaveAndComeBackWhereTheyAre) {
     physics.SetWakeFoci({}, 100.0f);
     Frames(world, 1);
     EXPECT_EQ(physics.DormantCount(), 0u);
+}
+
+// A settling body sleeps, with its whole island, only where the eye cannot see it and no focus
+// is near; it keeps its pose and velocity while asleep and is woken once it is back in sight.
+TEST(WakeDistance, SettlingBodiesOutOfSightSleepWholeIslandsAndWakeInSight) {
+    World world;
+    Object& focus = world.CreateObject("Player");
+    Object& eye = world.CreateObject("Camera");
+    eye.GetTransform().SetPosition({0, 5, -10});  // looking along +z
+    Box(world, "Ground", {0, -0.5f, 0}, {400, 1, 400});
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        bool sleeps;
+    } cases[] = {
+        {"behind the eye, just above the ground", {0, 0.52f, -40}, true},
+        {"ahead, in sight", {0, 0.5f, 40}, false},
+        {"behind the eye, near the focus", {0, 0.5f, -12}, false},
+        {"ahead beyond the sight distance", {0, 0.5f, 300}, true},
+        {"in sight, joined to one behind", {20, 0.5f, 30}, false},
+        {"out of sight, joined to one in sight", {45, 0.5f, -5}, false},
+        {"far behind, joined", {0, 0.5f, -400}, true},
+        {"far behind, joined too", {2, 0.5f, -400}, true},
+    };
+    std::vector<Rigidbody*> bodies;
+    for (const Case& c : cases) bodies.push_back(&Body(Box(world, c.name, c.at), false));
+    auto& joint = bodies[5]->GetObject().AddComponent<HingeJoint>();
+    joint.connectedBody = *bodies[4];
+    auto& farJoint = bodies[7]->GetObject().AddComponent<HingeJoint>();
+    farJoint.connectedBody = *bodies[6];
+    Frames(world, 1);
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    physics.SetWakeFoci({&focus.GetTransform()}, 250.0f);
+    physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 15.0f);
+    Frames(world, 2);
+    for (size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_EQ(bodies[i]->IsSleeping(), cases[i].sleeps) << cases[i].name;
+    // Asleep beyond the wake radius and out of sight, islands leave the world whole, joints and all.
+    EXPECT_EQ(physics.DormantCount(), 3u);
+    EXPECT_EQ(physics.TakeCensus().solvedConstraints, 1u);
+    // Asleep in the air: it stays where it fell asleep, however long that lasts.
+    const glm::vec3 hovering = bodies[0]->GetTransform().Position();
+    ASSERT_GT(hovering.y, 0.505f);
+    Frames(world, 30);
+    EXPECT_TRUE(bodies[0]->IsSleeping());
+    EXPECT_EQ(bodies[0]->GetTransform().Position(), hovering);
+
+    // The eye turns round: the body behind it is in sight, wakes and lands.
+    eye.GetTransform().SetRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+    Frames(world, 20);
+    EXPECT_FALSE(bodies[0]->IsSleeping());
+    EXPECT_NEAR(bodies[0]->GetTransform().Position().y, 0.5f, 0.01f);
+    EXPECT_TRUE(bodies[1]->IsSleeping()) << "now behind the eye";
+
+    // The focus comes near the joined pair: it is back, still asleep, and once woken its joint
+    // holds it together where it lay.
+    focus.GetTransform().SetPosition({0, 0, -380});
+    Frames(world, 1);
+    EXPECT_EQ(physics.DormantCount(), 1u);
+    EXPECT_TRUE(bodies[6]->IsSleeping());
+    EXPECT_EQ(physics.TakeCensus().solvedConstraints, 2u);
+    bodies[6]->WakeUp();
+    Frames(world, 30);
+    EXPECT_NEAR(glm::distance(bodies[6]->GetTransform().Position(), bodies[7]->GetTransform().Position()),
+                2.0f, 0.01f);
+    EXPECT_NEAR(bodies[7]->GetTransform().Position().y, 0.5f, 0.01f);
+    focus.GetTransform().SetPosition({0, 0, 0});
+
+    // No eye: only the wake radius puts bodies to sleep.
+    physics.SetSleepOutOfSight(nullptr, 0.0f, 0.0f, 0.0f);
+    bodies[1]->WakeUp();
+    Frames(world, 2);
+    EXPECT_FALSE(bodies[1]->IsSleeping());
 }
 
 }  // namespace
