@@ -102,6 +102,15 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, const std::string& n
     }
     auto mesh = std::make_shared<Mesh>(std::move(data));
     mesh->name = name;
+    if (kind == "roundedBox") {
+        // A rounded box is a sphere grid pushed out to its faces (512 triangles at the usual 4
+        // segments). Below 8 pixels of radius its rounding covers a pixel or two and a plain box
+        // of the same size shows the same; below 40, 2 segments (the fewest that keep its faces
+        // flat: an even number per quarter) round it as finely as the pixels show.
+        mesh->AddDetail(std::make_shared<Mesh>(Primitives::Box(size)), 8.0f);
+        if (seg > 2) mesh->AddDetail(std::make_shared<Mesh>(Primitives::RoundedBox(size, radius, 2)), 40.0f);
+        return mesh;
+    }
     for (const DetailStep& step : kDetailSteps) {
         if (step.segments >= seg) continue;
         if (kind == "sphere")

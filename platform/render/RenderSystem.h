@@ -74,6 +74,13 @@ public:
     // Texels along each side of the sun's shadow map (the quality tier's choice).
     void SetShadowMapSize(int texels) { _shadowMapSize = texels < 16 ? 16 : texels; }
     int ShadowMapTexels() const { return _shadowMapSize; }
+    // The cameras' images at this fraction of the screen's width and height (the quality tier's
+    // choice, from 0.25 to 1), stretched over the screen with a linear filter; overlays (the UI)
+    // still draw at the screen's own size over them.
+    void SetSceneScale(float scale);
+    float SceneScale() const { return _sceneScale; }
+    // The size the cameras draw at on a screen of `screen` pixels.
+    glm::ivec2 SceneSize(glm::ivec2 screen) const;
 
     void Step(World& world) override;
     // Statistics of the last frame drawn.
@@ -96,10 +103,13 @@ private:
     std::vector<uint32_t> _order;
     std::vector<uint8_t> _visible, _casts;  // per collected item: seen by the camera, in the shadow box
     std::vector<const Mesh*> _shadowMeshes;  // per collected item: the detail level it casts with
+    std::vector<std::pair<const Mesh*, float>> _shadowDetail;  // per shape: its largest caster, in texels
     RenderTexture _screen;
+    RenderTexture _scene;  // a camera's image below the screen's size, before it is stretched
     RenderTexture _buffers[2];
     RenderStats _stats;
     int _shadowMapSize = ShadowMapSize;
+    float _sceneScale = 1.0f;
 };
 
 }  // namespace Platform
