@@ -623,7 +623,8 @@ struct GlDevice::State {
             glDisable(GL_CULL_FACE);
     }
 
-    void Draw(GpuMesh& m, uint32_t first, uint32_t count, RenderStats& stats, const Mesh& mesh) {
+    void Draw(GpuMesh& m, const DrawBatch& b, RenderStats& stats) {
+        const uint32_t first = b.first, count = b.count;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         size_t base = static_cast<size_t>(first) * sizeof(InstanceData);
         for (GLuint i = 0; i < 4; ++i)
@@ -633,11 +634,13 @@ struct GlDevice::State {
                               reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
         glVertexAttribPointer(AInstanceParams, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                               reinterpret_cast<void*>(base + offsetof(InstanceData, params)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(count));
+        const bool run = b.indexCount > 0 && b.firstIndex + b.indexCount <= static_cast<uint32_t>(m.indexCount);
+        const GLsizei indices = run ? static_cast<GLsizei>(b.indexCount) : m.indexCount;
+        const auto* offset = reinterpret_cast<const void*>(run ? b.firstIndex * sizeof(uint32_t) : size_t{0});
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, offset, static_cast<GLsizei>(count));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(count);
-        stats.triangles += static_cast<int>(mesh.Data().TriangleCount() * count);
+        stats.triangles += static_cast<int>(indices / 3) * static_cast<int>(count);
     }
 };
 
@@ -772,7 +775,7 @@ void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(2.0f, 4.0f);
             for (const DrawBatch& b : pass.shadowCasters)
-                s.Draw(*s.MeshBuffers(*b.mesh), b.first, b.count, stats, *b.mesh);
+                s.Draw(*s.MeshBuffers(*b.mesh), b, stats);
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
         s.program = nullptr;
@@ -798,7 +801,7 @@ void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
             s.SetMaterial(*p, b.material);
             if (&shader != lastShader) s.ApplyShaderState(shader);
             lastShader = &shader;
-            s.Draw(*s.MeshBuffers(*b.mesh), b.first, b.count, stats, *b.mesh);
+            s.Draw(*s.MeshBuffers(*b.mesh), b, stats);
         }
     }
     glDepthMask(GL_TRUE);

@@ -32,6 +32,9 @@ struct DrawBatch {
     const Material* material = nullptr;
     uint32_t first = 0;
     uint32_t count = 0;
+    // Of the mesh's indices, the run drawn; a count of 0 draws them all (only a long mesh's
+    // stretch in view is given one, Mesh::Chunks).
+    uint32_t firstIndex = 0, indexCount = 0;
 };
 
 // Texels along each side of the directional light's shadow map, unless the quality tier sets

@@ -63,10 +63,27 @@ void CarryMaterial(const Material& material, InstanceData& instance) {
     }
 }
 
-// A draw item's bounding sphere in world space: its mesh's box around the model matrix.
-void WorldSphere(const DrawItem& item, glm::vec3& centre, float& radius) {
-    const Bounds& b = item.mesh->GetBounds();
-    const glm::mat4& m = item.instance.model;
+// Adds a chunk (they come in index order) to a long mesh's runs: it extends the last run when it
+// follows on; past kMaxRuns the two runs with the least between them are joined.
+void AddToRuns(std::vector<IndexRun>& runs, uint32_t first, uint32_t count) {
+    if (!runs.empty() && runs.back().first + runs.back().count == first) {
+        runs.back().count += count;
+        return;
+    }
+    runs.push_back({first, count});
+    if (runs.size() <= kMaxRuns) return;
+    size_t join = 0;
+    uint32_t least = UINT32_MAX;
+    for (size_t k = 0; k + 1 < runs.size(); ++k) {
+        const uint32_t gap = runs[k + 1].first - (runs[k].first + runs[k].count);
+        if (gap < least) least = gap, join = k;
+    }
+    runs[join].count = runs[join + 1].first + runs[join + 1].count - runs[join].first;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(join) + 1);
+}
+
+// A box's bounding sphere in world space, around the model matrix.
+void WorldSphere(const Bounds& b, const glm::mat4& m, glm::vec3& centre, float& radius) {
     centre = glm::vec3(m * glm::vec4(b.Center(), 1.0f));
     const float scale = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
                                             glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
@@ -209,7 +226,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         if (!s) continue;
         glm::vec3 centre;
         float radius;
-        WorldSphere(it, centre, radius);
+        WorldSphere(it.mesh->GetBounds(), it.instance.model, centre, radius);
         const float distance = glm::length(centre - pass.position);
         const bool fogged = l.fog && s->Fogged() && distance - radius > l.fogEnd;
         _visible[i] = !fogged && view.Touches(centre, radius);
@@ -223,8 +240,10 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         if (_casts[i] && asset.DetailCount() > 0) {
             // The shadow map's texels are the same size everywhere in its box: a shape's casters
             // all take the level its largest one needs there, so that the shadow pass stays one
-            // draw per shape however near or far its copies.
-            const float texels = radius * shadowTexelsPerUnit;
+            // draw per shape however near or far its copies. A shadow's edge is filtered over
+            // about three texels, so a shape needs there the detail of one a third of the size
+            // on screen.
+            const float texels = radius * shadowTexelsPerUnit / 3.0f;
             auto same = [&](const std::pair<const Mesh*, float>& a) { return a.first == &asset; };
             auto at = std::find_if(_shadowDetail.begin(), _shadowDetail.end(), same);
             if (at == _shadowDetail.end())
@@ -240,6 +259,32 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
                 _shadowMeshes[i] = &asset->ForRadiusPixels(texels);
                 break;
             }
+    }
+
+    // A long mesh draws, in each pass, only the runs of its chunks that pass can see (a road
+    // along the whole track is mostly behind the camera, out of the shadow map's box or past the
+    // fog), at most kMaxRuns of them, the nearest runs joined across what lies between; with
+    // none in view it is left out of that pass.
+    _runs.assign(items.size(), Runs{});
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        if (!_visible[i] && !_casts[i]) continue;
+        DrawItem& it = items[i];
+        const std::vector<Mesh::Chunk>& chunks = it.mesh->Chunks();
+        if (chunks.empty()) continue;
+        const bool fogs = l.fog && it.material->GetShader()->Fogged();
+        Runs& r = _runs[i];
+        r.chunked = true;
+        for (const Mesh::Chunk& c : chunks) {
+            glm::vec3 centre;
+            float radius;
+            WorldSphere(c.bounds, it.instance.model, centre, radius);
+            if (_visible[i] && view.Touches(centre, radius) &&
+                !(fogs && glm::length(centre - pass.position) - radius > l.fogEnd))
+                AddToRuns(r.view, c.firstIndex, c.indexCount);
+            if (_casts[i] && shadowBox->Touches(centre, radius)) AddToRuns(r.shadow, c.firstIndex, c.indexCount);
+        }
+        if (r.view.empty()) _visible[i] = 0;
+        if (r.shadow.empty()) _casts[i] = 0;
     }
 
     // Opaque: grouped by shader, material, mesh.
@@ -263,7 +308,19 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             const DrawItem& it = items[idx];
             const void* key = byMaterial ? batchKey(it) : nullptr;
             const Mesh* mesh = meshes ? (*meshes)[idx] : it.mesh;
-            if (out.empty() || out.back().mesh != mesh || lastKey != key)
+            const Runs& r = _runs[idx];
+            if (r.chunked) {
+                // Each run of a long mesh is a draw of its own (it is one instance anyway).
+                const auto first = static_cast<uint32_t>(pass.instances.size());
+                for (const IndexRun& run : meshes ? r.shadow : r.view)
+                    out.push_back({mesh, byMaterial ? it.material : nullptr, first, 1, run.first, run.count});
+                pass.instances.push_back(it.instance);
+                if (byMaterial && it.material->GetShader()->Instanced())
+                    CarryMaterial(*it.material, pass.instances.back());
+                lastKey = nullptr;
+                continue;
+            }
+            if (out.empty() || out.back().mesh != mesh || lastKey != key || out.back().indexCount != 0)
                 out.push_back({mesh, byMaterial ? it.material : nullptr,
                                static_cast<uint32_t>(pass.instances.size()), 0});
             lastKey = key;

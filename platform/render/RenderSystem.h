@@ -45,6 +45,13 @@ inline constexpr int WorldLines = -100;
 inline constexpr int Ui = 0;
 }  // namespace OverlayOrder
 
+// Indices [first, first + count) of a mesh.
+struct IndexRun {
+    uint32_t first = 0, count = 0;
+};
+// The most runs of a long mesh one pass draws (each is a draw call).
+inline constexpr size_t kMaxRuns = 2;
+
 class RenderSystem : public EngineSystem {
 public:
     RenderSystem();
@@ -104,6 +111,11 @@ private:
     std::vector<uint8_t> _visible, _casts;  // per collected item: seen by the camera, in the shadow box
     std::vector<const Mesh*> _shadowMeshes;  // per collected item: the detail level it casts with
     std::vector<std::pair<const Mesh*, float>> _shadowDetail;  // per shape: its largest caster, in texels
+    struct Runs {  // per collected item: of a long mesh (Mesh::Chunks), the index runs each pass draws
+        bool chunked = false;
+        std::vector<IndexRun> view, shadow;
+    };
+    std::vector<Runs> _runs;
     RenderTexture _screen;
     RenderTexture _scene;  // a camera's image below the screen's size, before it is stretched
     RenderTexture _buffers[2];
