@@ -269,20 +269,30 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     for (uint32_t i = 0; i < items.size(); ++i) {
         if (!_visible[i] && !_casts[i]) continue;
         DrawItem& it = items[i];
-        const std::vector<Mesh::Chunk>& chunks = it.mesh->Chunks();
-        if (chunks.empty()) continue;
+        // The camera and the shadow pass may draw different detail levels of a shape.
+        const std::vector<Mesh::Chunk>& seen = it.mesh->Chunks();
+        const std::vector<Mesh::Chunk>& cast = _casts[i] ? _shadowMeshes[i]->Chunks() : seen;
+        if (seen.empty() && cast.empty()) continue;
         const bool fogs = l.fog && it.material->GetShader()->Fogged();
         Runs& r = _runs[i];
         r.chunked = true;
-        for (const Mesh::Chunk& c : chunks) {
-            glm::vec3 centre;
-            float radius;
-            WorldSphere(c.bounds, it.instance.model, centre, radius);
-            if (_visible[i] && view.Touches(centre, radius) &&
-                !(fogs && glm::length(centre - pass.position) - radius > l.fogEnd))
-                AddToRuns(r.view, c.firstIndex, c.indexCount);
-            if (_casts[i] && shadowBox->Touches(centre, radius)) AddToRuns(r.shadow, c.firstIndex, c.indexCount);
-        }
+        auto inRuns = [&](const std::vector<Mesh::Chunk>& chunks, std::vector<IndexRun>& runs, auto touches) {
+            if (chunks.empty()) return runs.push_back({}), void();  // a short mesh: all of it
+            for (const Mesh::Chunk& c : chunks) {
+                glm::vec3 centre;
+                float radius;
+                WorldSphere(c.bounds, it.instance.model, centre, radius);
+                if (touches(centre, radius)) AddToRuns(runs, c.firstIndex, c.indexCount);
+            }
+        };
+        if (_visible[i])
+            inRuns(seen, r.view, [&](const glm::vec3& centre, float radius) {
+                return view.Touches(centre, radius) &&
+                       !(fogs && glm::length(centre - pass.position) - radius > l.fogEnd);
+            });
+        if (_casts[i])
+            inRuns(cast, r.shadow,
+                   [&](const glm::vec3& centre, float radius) { return shadowBox->Touches(centre, radius); });
         if (r.view.empty()) _visible[i] = 0;
         if (r.shadow.empty()) _casts[i] = 0;
     }

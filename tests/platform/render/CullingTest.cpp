@@ -220,4 +220,25 @@ TEST_F(Culling, ALongMeshDrawsOnlyItsStretchInView) {
     }
 }
 
+// A finely cut sphere close by is long enough to be cut into chunks, while the shadow pass
+// casts it with a coarser level that is not: each pass's run belongs to the mesh it draws.
+TEST_F(Culling, EachPassTakesTheRunsOfTheLevelItDraws) {
+    settings->fog = false;
+    std::string error;
+    auto ball = Mesh::FromJson(R"({"primitive": "sphere", "radius": 0.5, "segments": 100})", "ball", error);
+    ASSERT_TRUE(ball) << error;
+    ASSERT_FALSE(ball->Chunks().empty());
+    Add("ball", {0, 0, 2}, "materials/Lit.json", ball);
+    const CameraPass pass = Build();
+    ASSERT_EQ(pass.opaque.size(), 1u);
+    EXPECT_EQ(pass.opaque.front().mesh, ball.get());
+    EXPECT_GT(pass.opaque.front().indexCount, 0u);
+    EXPECT_LE(pass.opaque.front().firstIndex + pass.opaque.front().indexCount, ball->Data().indices.size());
+    ASSERT_EQ(pass.shadowCasters.size(), 1u);
+    const DrawBatch& cast = pass.shadowCasters.front();
+    EXPECT_NE(cast.mesh, ball.get());
+    EXPECT_TRUE(cast.mesh->Chunks().empty());
+    EXPECT_EQ(cast.indexCount, 0u);  // all of the coarse level
+}
+
 }  // namespace
