@@ -707,17 +707,20 @@ void PhysicsSystem::Regroup() {
         if (e.shape.isTrigger) g.attached = owner;
     }
 
-    for (auto it = _actors.begin(); it != _actors.end();) {
-        if (groupIndex.count(it->first)) {
-            ++it;
-            continue;
-        }
+    // Bullet takes an object out of its arrays by moving the last one into its place, so the
+    // order of removals decides the order it steps the rest in. The actors are keyed by address;
+    // removing them in creation order keeps a run the same wherever the allocator put them.
+    std::vector<decltype(_actors)::iterator> gone;
+    for (auto it = _actors.begin(); it != _actors.end(); ++it)
+        if (!groupIndex.count(it->first)) gone.push_back(it);
+    std::sort(gone.begin(), gone.end(), [](const auto& x, const auto& y) { return x->second->id < y->second->id; });
+    for (auto it : gone) {
         PhysicsActor& a = *it->second;
         im.DropJointsOf(&a);
         im.world.removeRigidBody(a.rb.get());
         for (auto& e : im.bodies)
             if (e.body == a.body && e.ref.Alive()) e.body->_actor = nullptr;
-        it = _actors.erase(it);
+        _actors.erase(it);
     }
 
     for (Group& g : groups) {
