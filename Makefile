@@ -22,8 +22,11 @@ JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
 # Tests never need a display (headless runs pick the silent audio driver themselves, and the
-# audio tests choose theirs); LeakSanitizer ignores what the GL driver keeps.
-TEST_ENV   := SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
+# audio tests choose theirs); LeakSanitizer ignores what the GL driver keeps. Mesa's shader cache
+# stays off: a test run should not write into the user's cache, and a program that compiled a
+# shader the cache had not seen still has Mesa's cache thread writing it out as it exits, which
+# crashes LeakSanitizer's thread tracer at the exit's leak check now and then.
+TEST_ENV   := SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
 
 ifeq ($(CI),true)
   TEST_FLAGS := -DPUNCHRUN_WERROR=ON -DPUNCHRUN_SANITIZE=ON
@@ -68,7 +71,7 @@ test-threads: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUNCHRUN_TSAN=ON $(filter -DPUNCHRUN_WERROR=ON,$(TEST_FLAGS)) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 	@for t in $(TSAN_TESTS); do echo "== $$t under ThreadSanitizer"; \
-	  SDL_VIDEODRIVER=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
 	  $$(find $(TSAN_BUILD)/tests -name $$t -type f -perm -u+x | head -1) --gtest_brief=1 || exit 1; done
 
 bench: setup
