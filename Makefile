@@ -23,9 +23,9 @@ CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
 # Tests never need a display (headless runs pick the silent audio driver themselves, and the
 # audio tests choose theirs); LeakSanitizer ignores what the GL driver keeps. Mesa's shader cache
-# stays off: a test run should not write into the user's cache, and a program that compiled a
-# shader the cache had not seen still has Mesa's cache thread writing it out as it exits, which
-# crashes LeakSanitizer's thread tracer at the exit's leak check now and then.
+# stays off: a test run should not write into the user's cache, and with it on, LeakSanitizer's
+# thread tracer crashed now and then at the exit's leak check of GL tests and headless runs (the
+# cache writes on a thread of Mesa's own); with it off, it has not.
 TEST_ENV   := SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
 
 ifeq ($(CI),true)
