@@ -1,7 +1,5 @@
-// Flat colour, no light: _Color × vertex colour × instance colour, fogged. Instanced: _Color
-// arrives in v_Color.
+// Flat colour, no light: _Color × vertex colour × instance colour, fogged.
 //! queue opaque
-//! instanced
 //! property color _Color 1 1 1 1
 #include "common.glsl"
 
@@ -10,5 +8,9 @@ void main() { StandardVertex(); }
 #endif
 
 #ifdef FRAGMENT
-void main() { o_Color = vec4(Fog(v_Color.rgb), 1.0); }
+uniform vec4 _Color;
+void main() {
+    vec4 c = _Color * v_Color;
+    o_Color = vec4(Fog(c.rgb), 1.0);
+}
 #endif

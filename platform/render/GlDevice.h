@@ -13,9 +13,7 @@ namespace Platform {
 
 class GlDevice final : public RenderDevice {
 public:
-    // `cheapShading` compiles the scene shaders with CHEAP_SHADING defined: the low tier's
-    // lighter fragment path (one shadow comparison instead of nine).
-    explicit GlDevice(bool gles, bool cheapShading = false);
+    explicit GlDevice(bool gles);
     ~GlDevice() override;
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;
