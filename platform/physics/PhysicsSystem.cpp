@@ -234,7 +234,7 @@ struct PhysicsSystem::Impl {
         PhysicsActor* a = nullptr;
         PhysicsActor* b = nullptr;
         uint32_t generationA = 0, generationB = 0;
-        bool stowed = false;  // out of the world with a sleeping body of its
+        bool stowed = false;  // out of the world with a sleeping body of its own (SleepUnseen)
     };
 
     btDefaultCollisionConfiguration configuration;
@@ -1022,7 +1022,8 @@ void PhysicsSystem::UpdateDormancy() {
     // A kinematic body or trigger near an awake dynamic body stays too, so that a flying ragdoll
     // still lands on what stands in its way.
     for (PhysicsActor* a : im.ordered) {
-        if (a->kind == PhysicsActor::Kind::Body && !a->kinematic) continue;  // SleepUnseen's
+        // Dynamic bodies are SleepUnseen's to put away.
+        if (a->kind == PhysicsActor::Kind::Body && !a->kinematic) continue;
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
         // its switch to dynamic is taken) and static colliders stay where they are.
         const bool mayDoze =
