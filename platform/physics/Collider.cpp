@@ -11,6 +11,13 @@ void Collider::Created() {
     PhysicsSystem::Of(GetWorld()).Register(*this);
 }
 
+void Collider::Enabled() {
+    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+}
+void Collider::Disabled() {
+    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+}
+
 Rigidbody* Collider::AttachedRigidbody() const {
     for (const Transform* t = &GetTransform(); t; t = t->Parent())
         if (auto* body = t->GetObject().GetComponent<Rigidbody>(); body && body->IsActiveAndEnabled())

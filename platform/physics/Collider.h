@@ -41,6 +41,9 @@ public:
     Rigidbody* AttachedRigidbody() const;
 
     void Created() override;
+    // The physics world looks at which colliders are switched on only when one was switched.
+    void Enabled() override;
+    void Disabled() override;
 };
 
 }  // namespace Platform

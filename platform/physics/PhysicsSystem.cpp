@@ -253,7 +253,10 @@ struct PhysicsSystem::Impl {
     std::vector<PhysicsActor*> ordered;          // every actor, oldest first
     std::vector<SweepHit> sweepHits;             // reused from step to step
     std::vector<uint8_t> islandAwake;            // by Bullet's island tag, reused from step to step
-    std::unordered_map<int64_t, bool> stowKeep;  // by island tag, or by stowed group (negative)
+    // Whether an island, or a group stowed out of the world, keeps a body in it: by Bullet's island
+    // tag and by stow group, reused from step to step (flat, where a hash map was most of the
+    // sleep's walk).
+    std::vector<uint8_t> keptIsland, keptGroup;
     uint32_t nextStowGroup = 0;
     glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
     struct Awake {
@@ -262,15 +265,18 @@ struct PhysicsSystem::Impl {
     };
     std::vector<Awake> awake;  // where each of them is
 
-    // How far the sphere of `reach` around `at` is from the nearest awake dynamic body: the box
-    // first, so that what is far from all of them costs one test.
-    float AwakeDistance(const glm::vec3& at, float reach, float within) const {
-        if (awakeLo.x > awakeHi.x) return std::numeric_limits<float>::max();
+    // Whether an awake dynamic body comes within `limit` of the sphere of `reach` around `at`: the
+    // box around them first, so that what is further than `within` from all of them costs one
+    // test, then body by body up to the first that is near. (The same answer as comparing the
+    // nearest one's distance with `limit`, without walking every awake body for a sleeping one
+    // that lies among them.)
+    bool AwakeWithin(const glm::vec3& at, float reach, float within, float limit) const {
+        if (awakeLo.x > awakeHi.x) return false;
         const float box = glm::length(glm::max(glm::max(awakeLo - at, at - awakeHi), 0.0f)) - reach;
-        if (box > within) return box;
-        float nearest = std::numeric_limits<float>::max();
-        for (const Awake& w : awake) nearest = std::min(nearest, glm::length(w.at - at) - w.reach - reach);
-        return nearest;
+        if (box > within) return box <= limit;
+        for (const Awake& w : awake)
+            if (glm::length(w.at - at) - w.reach - reach <= limit) return true;
+        return false;
     }
     bool dirty = false;
     uint32_t nextId = 1;
@@ -396,7 +402,7 @@ void PhysicsSystem::Step(World& world) {
 void PhysicsSystem::FixedStep(World& world) {
     const float fixed = world.Time().fixedDeltaTime > 0.0f ? world.Time().fixedDeltaTime : 1.0f / 60.0f;
     _impl->stepSeconds = fixed;
-    Sync(world);
+    Sync();
     _impl->world.stepSimulation(fixed, 0, fixed);
     ++_fixedSteps;
     WriteBack();
@@ -419,18 +425,23 @@ void PhysicsSystem::ObjectsDestroyed(World&) {
     if (im.colliders.size() + im.bodies.size() != before) Regroup();
 }
 
-void PhysicsSystem::Sync(World& world) {
+void PhysicsSystem::Sync() {
     auto& im = *_impl;
-    ObjectsDestroyed(world);
+    // What was destroyed has left already: the world tells every system once it has destroyed
+    // anything (ObjectsDestroyed), and nothing else frees a component.
 
-    for (auto& e : im.bodies) {
-        bool active = e.body->IsActiveAndEnabled();
-        if (active != e.active) im.dirty = true;
-    }
+    // Which components are on changes only with an Enabled or Disabled hook of theirs; without
+    // one since the last step, every body and collider is as Regroup last found it.
+    const bool switched = _activityChanged;
+    _activityChanged = false;
+    if (switched)
+        for (auto& e : im.bodies) {
+            bool active = e.body->IsActiveAndEnabled();
+            if (active != e.active) im.dirty = true;
+        }
     for (auto& e : im.colliders) {
-        bool active = e.collider->IsActiveAndEnabled();
         ColliderShape shape = e.collider->Shape();
-        if (active != e.active || !(shape == e.shape)) im.dirty = true;
+        if ((switched && e.collider->IsActiveAndEnabled() != e.active) || !(shape == e.shape)) im.dirty = true;
     }
     // A scaled object needs its shapes rebuilt; only objects that moved can have been scaled.
     for (PhysicsActor* actor : im.ordered) {
@@ -1029,16 +1040,17 @@ void PhysicsSystem::UpdateDormancy() {
         const bool mayDoze =
             (a->kind == PhysicsActor::Kind::Trigger && (!a->owner || a->owner->isKinematic)) ||
             (a->kind == PhysicsActor::Kind::Body && a->kinematic && a->body->isKinematic);
-        const auto distance = [&] {
+        // Further than `limit` from every focus and every awake dynamic body.
+        const auto farFromAll = [&](float limit) {
             const glm::vec3 at = a->object->GetTransform().Position();
             float nearest = std::numeric_limits<float>::max();
             for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
-            return std::min(nearest, im.AwakeDistance(at, a->reach, _wakeRadius));
+            return nearest > limit && !im.AwakeWithin(at, a->reach, _wakeRadius, limit);
         };
         bool far = false;
         // A little nearer to wake than to doze, so that one standing at the edge does not come
         // and go every step.
-        if (watching && mayDoze) far = distance() > (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
+        if (watching && mayDoze) far = farFromAll((a->dormant ? 0.9f : 1.0f) * _wakeRadius);
         if (far == a->dormant) continue;
         if (far) {
             im.world.removeRigidBody(a->rb.get());
@@ -1166,11 +1178,16 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     // its place in the islands and its joints' sorting every step, and a long level left a trail
     // of them. It comes back whole, asleep where it lay, once any of its bodies is near a focus or
     // an awake body, comes into sight, or is asked to move by code.
-    std::unordered_map<int64_t, bool>& keep = im.stowKeep;
-    keep.clear();
-    const auto key = [](const PhysicsActor& a) {
-        return a.dormant ? -1 - static_cast<int64_t>(a.stowGroup)
-                         : static_cast<int64_t>(a.rb->getIslandTag());
+    im.keptIsland.assign(static_cast<size_t>(im.world.getNumCollisionObjects()), 0);
+    im.keptGroup.assign(im.nextStowGroup, 0);
+    // Whether the island of `a` (or the group it was stowed with) keeps its bodies in the world.
+    // Tags are those of the last step's islands, taken before this step's removals: the table
+    // grows to the largest.
+    const auto keep = [&im](const PhysicsActor& a) -> uint8_t& {
+        if (a.dormant) return im.keptGroup[a.stowGroup];
+        const auto island = static_cast<size_t>(a.rb->getIslandTag());
+        if (island >= im.keptIsland.size()) im.keptIsland.resize(island + 1, 0);
+        return im.keptIsland[island];
     };
     for (PhysicsActor* a : im.bodyOrder) {
         if (a->kinematic) continue;
@@ -1186,16 +1203,16 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
             const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
             const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
             out =
-                nearest(*a) > radius && im.AwakeDistance(at, a->reach, radius) > radius &&
+                nearest(*a) > radius && !im.AwakeWithin(at, a->reach, radius, radius) &&
                 !inSight(a->rb->getWorldTransform().getOrigin(), a->reach, a->dormant ? wakeCone : sleepCone);
         }
-        bool& kept = keep[key(*a)];
+        uint8_t& kept = keep(*a);
         kept = kept || !out;
     }
     std::unordered_map<int, uint32_t> groups;
     for (PhysicsActor* a : im.bodyOrder) {
         if (a->kinematic || (!a->dormant && a->rb->getIslandTag() < 0)) continue;
-        const bool kept = keep[key(*a)];
+        const bool kept = keep(*a);
         if (a->dormant && kept) {
             Unstow(*a);
             if (a->dozing && inSight(a->rb->getWorldTransform().getOrigin(), a->reach, wakeCone)) {

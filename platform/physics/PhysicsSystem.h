@@ -61,6 +61,9 @@ public:
     void Register(Collider& collider);
     void Register(Rigidbody& body);
     void Register(Joint& joint);
+    // A collider or body was switched on or off (its own flag, its object's, or an ancestor's):
+    // the next step looks at which are on. Until then it need not.
+    void ActivityChanged() { _activityChanged = true; }
 
     void SetGravity(const glm::vec3& gravity);
     glm::vec3 Gravity() const;
@@ -126,7 +129,7 @@ public:
     struct Impl;
 
 private:
-    void Sync(World& world);
+    void Sync();
     void Regroup();
     void WriteBack();
     void SweepContacts();
@@ -143,6 +146,7 @@ private:
     int64_t _fixedSteps = 0;
     uint32_t _layerMasks[32];
     bool _layersChanged = false;
+    bool _activityChanged = false;
     std::vector<Ref<Transform>> _foci;
     float _wakeRadius = 0.0f;
     Ref<Transform> _eye;

@@ -12,6 +12,13 @@ void Rigidbody::Created() {
     PhysicsSystem::Of(GetWorld()).Register(*this);
 }
 
+void Rigidbody::Enabled() {
+    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+}
+void Rigidbody::Disabled() {
+    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+}
+
 glm::vec3 Rigidbody::Velocity() const {
     return _actor ? ToGlm(_actor->rb->getLinearVelocity()) : glm::vec3(0.0f);
 }

@@ -104,6 +104,9 @@ public:
     void WakeUp();
 
     void Created() override;
+    // The physics world looks at which bodies are switched on only when one was switched.
+    void Enabled() override;
+    void Disabled() override;
     std::string TypeName() const override { return "Rigidbody"; }
 
 private:
