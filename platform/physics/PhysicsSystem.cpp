@@ -918,6 +918,10 @@ void PhysicsSystem::SweepContacts() {
         const Rigidbody* driver = a->kind == PhysicsActor::Kind::Body ? (a->kinematic ? a->body : nullptr)
                                   : a->kind == PhysicsActor::Kind::Trigger ? a->owner
                                                                            : nullptr;
+        // A dynamic body's or a static object's last pose is never swept from (a body switched to
+        // kinematic starts afresh), nor is one out of the world (it starts afresh when it comes
+        // back); a trigger keeps its pose for the body it may be given.
+        if ((!driver && a->kind != PhysicsActor::Kind::Trigger) || a->dormant) continue;
         const btTransform to = a->rb->getWorldTransform();
         const btTransform from = a->sweptFrom;
         const bool had = a->hasSweptFrom;
