@@ -60,6 +60,13 @@ void ContactReporter::Report(World& world) {
         }
         i = j;
     }
+    if (!_unchanged.empty()) {
+        for (uint64_t key : _unchanged)
+            if (std::binary_search(_touching.begin(), _touching.end(), key)) _next.push_back(key);
+        std::sort(_next.begin(), _next.end());
+        _next.erase(std::unique(_next.begin(), _next.end()), _next.end());
+        _unchanged.clear();
+    }
     // Already in key order; only a step with swept contacts needs them brought forward (by
     // time, then key order as before).
     if (swept)

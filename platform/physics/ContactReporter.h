@@ -57,11 +57,16 @@ public:
 
     // The manifolds of this step, gathered by the caller. Cleared by Report.
     std::vector<ManifoldContacts>& Manifolds() { return _manifolds; }
+    // A pair whose contact points are those of the last step (the physics world did not look at
+    // it): touching still if it was, and never new. Its manifolds are not gathered. Cleared by
+    // Report.
+    void Unchanged(uint64_t key) { _unchanged.push_back(key); }
 
     // Works out this step's touching pairs and reports the new ones.
     void Report(World& world);
 
-    // Forgets every touching pair (the next step reports them all as new).
+    // Forgets every touching pair (the next step reports them all as new, but for those it is
+    // told are unchanged: they stay forgotten until their manifolds are gathered again).
     void Clear() { _touching.clear(); }
     size_t TouchingPairs() const { return _touching.size(); }
 
@@ -73,6 +78,7 @@ private:
     std::vector<ManifoldContacts> _manifolds;
     std::vector<uint64_t> _touching;  // sorted
     std::vector<uint64_t> _next;
+    std::vector<uint64_t> _unchanged;
     std::vector<std::pair<uint64_t, uint32_t>> _order;  // (key, manifold index), sorted
     struct Run {
         float time;

@@ -56,7 +56,9 @@ struct PhysicsActor {
     // A dynamic body put to sleep out of sight (see PhysicsSystem::SetSleepOutOfSight), until it
     // is found awake again.
     bool dozing = false;
-    uint32_t stowGroup = 0;  // a sleeping dynamic body out of the world: the island it left with
+    uint32_t stowGroup = 0;
+    // A dynamic body in the world and asleep as Bullet's step began (see GatherContacts).
+    bool asleep = false;  // a sleeping dynamic body out of the world: the island it left with
     // Body settings as last applied.
     bool kinematic = false;
     float mass = 0.0f;

@@ -191,6 +191,13 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Whether Bullet's narrowphase passed over the actor this step (it does over a pair of such): a
+// dynamic body asleep as the step began, or a static object (which Bullet keeps asleep).
+// Kinematic bodies and triggers are never asleep.
+bool AsleepForTheStep(const PhysicsActor& a) {
+    return a.kind == PhysicsActor::Kind::Body ? a.asleep : !a.rb->isActive();
+}
+
 // One side of a contact: the collider of compound child `child` (the first when unknown) and
 // what the other side is told it touched.
 ContactSide SideOf(const PhysicsActor& actor, int child, const btRigidBody& rb) {
@@ -475,6 +482,7 @@ void PhysicsSystem::Sync() {
             b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
                 glm::vec3(0.0f);
             b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+            a->asleep = false;
             continue;
         }
         btRigidBody& rb = *a->rb;
@@ -552,6 +560,7 @@ void PhysicsSystem::Sync() {
             b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
                 glm::vec3(0.0f);
             b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+            a->asleep = false;
             continue;
         }
         bool wake = b._wake;
@@ -574,6 +583,8 @@ void PhysicsSystem::Sync() {
             if (b.angularDrag > 0.0f)
                 rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + b.angularDrag * dt));
         }
+        // Nothing wakes a body between here and Bullet's narrowphase.
+        a->asleep = !rb.isActive();
     }
 
     for (PhysicsActor* a : im.posed) {
@@ -986,10 +997,18 @@ void PhysicsSystem::GatherContacts() {
         const PhysicsActor* a1 = ActorOf(m->getBody1());
         if (!a0 || !a1 || !rb0 || !rb1) continue;
         const bool swap = a1->id < a0->id;
-        ManifoldContacts& mc = out.emplace_back();
         const PhysicsActor& first = swap ? *a1 : *a0;
         const PhysicsActor& second = swap ? *a0 : *a1;
-        mc.key = (static_cast<uint64_t>(first.id) << 32) | second.id;
+        const uint64_t key = (static_cast<uint64_t>(first.id) << 32) | second.id;
+        // Bullet does not look at a pair of which neither side was awake for the step: its
+        // points are those of the step before, when the pair was reported on already. A felled
+        // enemy lying on the track keeps such manifolds for as long as it lies there.
+        if (AsleepForTheStep(*a0) && AsleepForTheStep(*a1)) {
+            _reporter.Unchanged(key);
+            continue;
+        }
+        ManifoldContacts& mc = out.emplace_back();
+        mc.key = key;
         const btManifoldPoint& p0 = m->getContactPoint(0);
         mc.a = SideOf(first, swap ? p0.m_index1 : p0.m_index0, swap ? *rb1 : *rb0);
         mc.b = SideOf(second, swap ? p0.m_index0 : p0.m_index1, swap ? *rb0 : *rb1);
