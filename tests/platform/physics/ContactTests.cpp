@@ -210,3 +210,77 @@ TEST(Contacts, KinematicBodiesUnderOneRootTouchOnlyOnceOneOfThemIsDynamic) {
     ASSERT_EQ(torsoLog.entries.size(), 2u);
     EXPECT_EQ(torsoLog.entries[1].other, "Arm");
 }
+
+TEST(Contacts, SwitchingOffAfterTheWorldSettledTakesEffectAtTheNextStep) {
+    // The wall sits under a holder; the mover is kinematic. Everything has been stepped a while,
+    // so each switch below comes long after the physics world took the scene in.
+    struct Case {
+        const char* name;
+        void (*set)(Object& holder, Object& wall, Object& mover, bool on);
+    };
+    const Case cases[] = {
+        {"wall's collider switched off",
+         [](Object&, Object& wall, Object&, bool on) { wall.GetComponent<BoxCollider>()->SetEnabled(on); }},
+        {"wall's object inactive", [](Object&, Object& wall, Object&, bool on) { wall.SetActive(on); }},
+        {"wall's parent inactive", [](Object& holder, Object&, Object&, bool on) { holder.SetActive(on); }},
+        // Without its body the mover's collider is a static object, and two static objects never
+        // touch.
+        {"mover's body switched off",
+         [](Object&, Object&, Object& mover, bool on) { mover.GetComponent<Rigidbody>()->SetEnabled(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Object& holder = world.CreateObject("Holder");
+        Object& wall = Box(world, "Wall", {0, 0, 0}, glm::vec3(1.0f), &holder.GetTransform());
+        Object& mover = Box(world, "Mover", {-3, 0, 0});
+        Body(mover, true);
+        auto& log = mover.AddComponent<ContactLog>();
+        Frames(world, 10);
+        c.set(holder, wall, mover, false);
+        mover.GetTransform().SetPosition({-0.9f, 0, 0});
+        Frames(world, 3);
+        EXPECT_TRUE(log.entries.empty());
+        c.set(holder, wall, mover, true);
+        Frames(world, 1);
+        EXPECT_EQ(log.entries.size(), 1u) << "back on while overlapping: the pair starts now";
+        // Off and on again between two steps: nothing to take, and the pair goes on touching.
+        c.set(holder, wall, mover, false);
+        c.set(holder, wall, mover, true);
+        Frames(world, 3);
+        EXPECT_EQ(log.entries.size(), 1u);
+    }
+}
+
+TEST(Contacts, ASleepingBodyStaysTouchingWhatItLiesOnAndIsToldOnlyOfWhatIsNew) {
+    World world;
+    Object& floor = Box(world, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+    (void)floor;
+    Object& lower = Box(world, "Lower", {0, 0.6f, 0});
+    Rigidbody& lowerBody = Body(lower, false);
+    auto& lowerLog = lower.AddComponent<ContactLog>();
+    Frames(world, 240);
+    ASSERT_TRUE(lowerBody.IsSleeping()) << "settled on the floor and asleep";
+    ASSERT_EQ(lowerLog.entries.size(), 1u);
+    EXPECT_EQ(lowerLog.entries[0].other, "Floor");
+
+    // Long asleep on the floor, then landed on: the box on top is new, the floor is not.
+    Frames(world, 120);
+    Object& upper = Box(world, "Upper", {0, 2.0f, 0});
+    Body(upper, false);
+    auto& upperLog = upper.AddComponent<ContactLog>();
+    Frames(world, 60);
+    ASSERT_EQ(lowerLog.entries.size(), 2u);
+    EXPECT_EQ(lowerLog.entries[1].other, "Upper");
+    ASSERT_FALSE(upperLog.entries.empty());
+    EXPECT_EQ(upperLog.entries[0].other, "Lower");
+
+    // Both asleep again, then lifted clear by code and dropped: the floor is new once more.
+    Frames(world, 240);
+    ASSERT_TRUE(lowerBody.IsSleeping());
+    const size_t before = lowerLog.entries.size();
+    lower.GetTransform().SetPosition({5, 1.5f, 0});
+    Frames(world, 90);
+    ASSERT_EQ(lowerLog.entries.size(), before + 1);
+    EXPECT_EQ(lowerLog.entries.back().other, "Floor");
+}
