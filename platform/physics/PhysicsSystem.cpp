@@ -28,6 +28,9 @@ constexpr float kHollowRadius = 0.05f;
 constexpr float kSweepShare = 0.25f;
 // Below this speed (m/s) a dynamic body far from every focus is taken to be settling, not flying.
 constexpr float kSettlingSpeed = 2.0f;
+// Rounding room (m) when a sphere around a group of bodies stands in for each of them: far more
+// than a float's error at the distances of a level, far less than anything the tests decide.
+constexpr float kBoundSlack = 0.05f;
 
 PhysicsActor* ActorOf(const btCollisionObject* o) {
     return static_cast<PhysicsActor*>(o->getUserPointer());
@@ -264,6 +267,15 @@ struct PhysicsSystem::Impl {
     // tag and by stow group, reused from step to step (flat, where a hash map was most of the
     // sleep's walk).
     std::vector<uint8_t> keptIsland, keptGroup;
+    // Where each stowed group lies: a sphere around its bodies' places (their transforms) and one
+    // around Bullet's poses of them, as they were when the group left the world.
+    struct StowBound {
+        glm::vec3 places{0.0f}, origins{0.0f};
+        float placesReach = 0.0f, originsReach = 0.0f;
+    };
+    std::vector<StowBound> stowBounds;  // by stow group
+    std::vector<int8_t> groupFar;       // by stow group, this step: unknown (-1), no, yes
+    std::vector<PhysicsActor*> stowedNow;
     uint32_t nextStowGroup = 0;
     glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
     struct Awake {
@@ -1212,17 +1224,37 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         if (island >= im.keptIsland.size()) im.keptIsland.resize(island + 1, 0);
         return im.keptIsland[island];
     };
+    // A group stowed whole lies still until code asks one of its bodies to move: when the spheres
+    // around where its bodies are and where Bullet holds them are (with a little slack for
+    // rounding) beyond the radius from every focus and every awake body, and beyond the sight
+    // distance from the eye, so is each body in them, and the group needs no body-by-body test.
+    im.groupFar.assign(im.nextStowGroup, -1);
+    const auto groupFar = [&](uint32_t group) {
+        int8_t& verdict = im.groupFar[group];
+        if (verdict < 0) {
+            const Impl::StowBound& s = im.stowBounds[group];
+            const float radius = 0.9f * _wakeRadius;
+            bool far = _sightDistance >= 0.0f &&
+                       glm::length(s.origins - eyeAt) - s.originsReach - kBoundSlack > _sightDistance;
+            for (const glm::vec3& f : foci) far = far && glm::length(s.places - f) - s.placesReach - kBoundSlack > radius;
+            far = far && !im.AwakeWithin(s.origins, s.originsReach + kBoundSlack, radius, radius);
+            verdict = far ? 1 : 0;
+        }
+        return verdict == 1;
+    };
     for (PhysicsActor* a : im.bodyOrder) {
         if (a->kinematic) continue;
         const Rigidbody& b = *a->body;
         if (!a->dormant && a->rb->getIslandTag() < 0) continue;
+        // Kept already by another of its island's (or group's) bodies: nothing to add.
+        if (keep(*a)) continue;
         const bool asked = b._wake || b._hasVelocity || b._hasAngularVelocity || b.isKinematic ||
                            b._pendingImpulse != glm::vec3(0.0f) ||
                            b._pendingVelocityChange != glm::vec3(0.0f) ||
                            b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f) ||
                            a->object->GetTransform().Version() != a->version;
         bool out = !asked && (a->dormant || !a->rb->isActive());
-        if (out) {
+        if (out && !(a->dormant && groupFar(a->stowGroup))) {
             const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
             const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
             out =
@@ -1233,6 +1265,9 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         kept = kept || !out;
     }
     std::unordered_map<int, uint32_t> groups;
+    const uint32_t firstNewGroup = im.nextStowGroup;
+    std::vector<PhysicsActor*>& stowed = im.stowedNow;
+    stowed.clear();
     for (PhysicsActor* a : im.bodyOrder) {
         if (a->kinematic || (!a->dormant && a->rb->getIslandTag() < 0)) continue;
         const bool kept = keep(*a);
@@ -1248,7 +1283,31 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
             a->stowGroup = it->second;
             im.world.removeRigidBody(a->rb.get());
             a->dormant = true;
+            stowed.push_back(a);
         }
+    }
+    // The spheres around the new groups: about the mean of their bodies, out to the furthest
+    // body's reach.
+    im.stowBounds.resize(im.nextStowGroup);
+    for (uint32_t g = firstNewGroup; g < im.nextStowGroup; ++g) im.stowBounds[g] = {};
+    std::vector<uint32_t> members(im.nextStowGroup - firstNewGroup, 0);
+    for (const PhysicsActor* a : stowed) {
+        Impl::StowBound& s = im.stowBounds[a->stowGroup];
+        s.places += a->object->GetTransform().Position();
+        s.origins += ToGlm(a->rb->getWorldTransform().getOrigin());
+        ++members[a->stowGroup - firstNewGroup];
+    }
+    for (uint32_t g = firstNewGroup; g < im.nextStowGroup; ++g) {
+        const float n = static_cast<float>(std::max(members[g - firstNewGroup], 1u));
+        im.stowBounds[g].places /= n;
+        im.stowBounds[g].origins /= n;
+    }
+    for (const PhysicsActor* a : stowed) {
+        Impl::StowBound& s = im.stowBounds[a->stowGroup];
+        s.placesReach =
+            std::max(s.placesReach, glm::length(a->object->GetTransform().Position() - s.places) + a->reach);
+        s.originsReach = std::max(
+            s.originsReach, glm::length(ToGlm(a->rb->getWorldTransform().getOrigin()) - s.origins) + a->reach);
     }
 }
 

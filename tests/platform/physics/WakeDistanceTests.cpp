@@ -138,4 +138,39 @@ TEST(WakeDistance, SettlingBodiesOutOfSightSleepWholeIslandsAndWakeInSight) {
 }
 
 }  // namespace
+TEST(WakeDistance, AStowedIslandComesBackWhenAnyOfItsBodiesIsWithinTheRadius) {
+    // A long island (two boxes 60 apart, joined) sleeps out of the world behind the eye. The
+    // focus then stands beyond its nearer end, just inside or just outside 0.9 of the radius
+    // from that box's reach: the island's middle is 30 further, but only the boxes count.
+    constexpr float kRadius = 100.0f, kReach = 0.8660254f;  // a unit box's half diagonal
+    struct Case {
+        const char* name;
+        float gap;  // from the focus to the nearer box's reach, along the track
+        bool back;
+    } cases[] = {
+        {"just inside", 0.9f * kRadius - 1.0f, true},
+        {"just outside", 0.9f * kRadius + 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Object& focus = world.CreateObject("Player");
+        Object& eye = world.CreateObject("Camera");
+        eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z, away from the island
+        Box(world, "Ground", {0, -0.5f, -300}, {50, 1, 400});
+        Rigidbody& nearEnd = Body(Box(world, "Near end", {0, 0.5f, -360}), false);
+        Rigidbody& farEnd = Body(Box(world, "Far end", {0, 0.5f, -300}), false);
+        farEnd.GetObject().AddComponent<HingeJoint>().connectedBody = nearEnd;
+        PhysicsSystem& physics = PhysicsSystem::Of(world);
+        physics.SetWakeFoci({&focus.GetTransform()}, kRadius);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
+        Frames(world, 3);
+        ASSERT_EQ(physics.DormantCount(), 2u) << "asleep, out of sight and far: out of the world";
+        focus.GetTransform().SetPosition({0, 0.5f, -360.0f - kReach - c.gap});
+        Frames(world, 1);
+        EXPECT_EQ(physics.DormantCount(), c.back ? 0u : 2u);
+        EXPECT_TRUE(nearEnd.IsSleeping());
+    }
+}
+
 }  // namespace PhysicsTest
