@@ -12,10 +12,10 @@ void Collider::Created() {
 }
 
 void Collider::Enabled() {
-    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+    PhysicsSystem::ActivityChanged(GetWorld());
 }
 void Collider::Disabled() {
-    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+    PhysicsSystem::ActivityChanged(GetWorld());
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {

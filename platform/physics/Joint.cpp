@@ -8,4 +8,11 @@ void Joint::Created() {
     PhysicsSystem::Of(GetWorld()).Register(*this);
 }
 
+void Joint::Enabled() {
+    PhysicsSystem::ActivityChanged(GetWorld());
+}
+void Joint::Disabled() {
+    PhysicsSystem::ActivityChanged(GetWorld());
+}
+
 }  // namespace Platform

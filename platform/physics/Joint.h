@@ -20,6 +20,9 @@ public:
     bool enableCollision = false;
 
     void Created() override;
+    // The physics world looks at joints only when something they hang on changed.
+    void Enabled() override;
+    void Disabled() override;
 
 private:
     friend class PhysicsSystem;

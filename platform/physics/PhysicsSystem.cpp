@@ -245,6 +245,7 @@ struct PhysicsSystem::Impl {
         PhysicsActor* b = nullptr;
         uint32_t generationA = 0, generationB = 0;
         bool stowed = false;  // out of the world with a sleeping body of its own (SleepUnseen)
+        Rigidbody* connectedSeen = nullptr;  // connectedBody when the joint was last looked at
     };
 
     btDefaultCollisionConfiguration configuration;
@@ -277,6 +278,7 @@ struct PhysicsSystem::Impl {
     std::vector<int8_t> groupFar;       // by stow group, this step: unknown (-1), no, yes
     std::vector<PhysicsActor*> stowedNow;
     uint32_t nextStowGroup = 0;
+    bool jointsDirty = true;  // something a joint hangs on may have changed since the last step
     glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
     struct Awake {
         glm::vec3 at;
@@ -345,6 +347,7 @@ void PhysicsSystem::Register(Joint& joint) {
     entry->ref = Ref<Joint>(joint);
     entry->joint = &joint;
     _impl->joints.push_back(std::move(entry));
+    _impl->jointsDirty = true;
 }
 
 void PhysicsSystem::SetGravity(const glm::vec3& gravity) {
@@ -432,6 +435,7 @@ void PhysicsSystem::FixedStep(World& world) {
 
 void PhysicsSystem::ObjectsDestroyed(World&) {
     auto& im = *_impl;
+    im.jointsDirty = true;
     size_t before = im.colliders.size() + im.bodies.size();
     std::erase_if(im.colliders, [](const Impl::ColliderEntry& e) { return !e.ref.Alive(); });
     std::erase_if(im.bodies, [](const Impl::BodyEntry& e) { return !e.ref.Alive(); });
@@ -501,6 +505,7 @@ void PhysicsSystem::Sync() {
         const Transform& t = a->object->GetTransform();
         if (b.isKinematic != a->kinematic) {
             // Bullet keeps kinematic and dynamic bodies on different lists: out and back in.
+            im.jointsDirty = true;
             im.world.removeRigidBody(&rb);
             a->kinematic = b.isKinematic;
             a->hasSweptFrom = false;  // its pose may be placed anew below: no way to sweep
@@ -612,9 +617,17 @@ void PhysicsSystem::Sync() {
     }
 
     // Joints: built once both bodies are in the world, rebuilt when either body was.
+    // What a joint hangs on changes only with its bodies (rebuilt, switched between kinematic and
+    // dynamic, stowed or back), with a component switched on or off, with something destroyed,
+    // or with its connected body set anew: with none of those since the last step, every joint
+    // is as that step left it, but for one whose connected body was set.
+    const bool allJoints = im.jointsDirty || switched;
+    im.jointsDirty = false;
     for (auto& jp : im.joints) {
         Impl::JointEntry& e = *jp;
         Joint& j = *e.joint;
+        if (!allJoints && j.connectedBody.Raw() == e.connectedSeen) continue;
+        e.connectedSeen = j.connectedBody.Raw();
         if (!e.own.Alive()) e.own = Ref<Rigidbody>(j.GetObject().GetComponent<Rigidbody>());
         Rigidbody* own = j.IsActiveAndEnabled() ? e.own.TryGet() : nullptr;
         Rigidbody* other = j.IsActiveAndEnabled() ? j.connectedBody.TryGet() : nullptr;
@@ -701,6 +714,7 @@ void PhysicsSystem::Sync() {
 void PhysicsSystem::Regroup() {
     auto& im = *_impl;
     im.dirty = false;
+    im.jointsDirty = true;  // bodies may have been rebuilt, added or taken away
 
     std::unordered_map<const Object*, Rigidbody*> bodyOn;
     for (auto& e : im.bodies) {
@@ -1281,6 +1295,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
             auto [it, added] = groups.emplace(a->rb->getIslandTag(), im.nextStowGroup);
             if (added) ++im.nextStowGroup;
             a->stowGroup = it->second;
+            im.jointsDirty = true;  // its joints leave with it
             im.world.removeRigidBody(a->rb.get());
             a->dormant = true;
             stowed.push_back(a);
@@ -1314,6 +1329,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
 void PhysicsSystem::Unstow(PhysicsActor& a) {
     _impl->world.addRigidBody(a.rb.get(), 1, -1);
     a.dormant = false;
+    _impl->jointsDirty = true;  // its joints come back with it
 }
 
 // ---- Queries --------------------------------------------------------------------------------

@@ -61,9 +61,11 @@ public:
     void Register(Collider& collider);
     void Register(Rigidbody& body);
     void Register(Joint& joint);
-    // A collider or body was switched on or off (its own flag, its object's, or an ancestor's):
-    // the next step looks at which are on. Until then it need not.
-    void ActivityChanged() { _activityChanged = true; }
+    // A collider, body or joint of `world` was switched on or off (its own flag, its object's, or
+    // an ancestor's): the next step looks at which are on. Until then it need not.
+    static void ActivityChanged(World& world) {
+        if (auto* physics = world.GetSystem<PhysicsSystem>()) physics->_activityChanged = true;
+    }
 
     void SetGravity(const glm::vec3& gravity);
     glm::vec3 Gravity() const;

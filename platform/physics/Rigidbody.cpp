@@ -13,10 +13,10 @@ void Rigidbody::Created() {
 }
 
 void Rigidbody::Enabled() {
-    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+    PhysicsSystem::ActivityChanged(GetWorld());
 }
 void Rigidbody::Disabled() {
-    if (auto* physics = GetWorld().GetSystem<PhysicsSystem>()) physics->ActivityChanged();
+    PhysicsSystem::ActivityChanged(GetWorld());
 }
 
 glm::vec3 Rigidbody::Velocity() const {

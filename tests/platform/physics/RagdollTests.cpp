@@ -165,3 +165,46 @@ TEST(Ragdoll, SameSceneSameFramesGiveTheSamePoses) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "part " << i;
 }
+
+TEST(Ragdoll, AJointChangedAfterTheWorldSettledHoldsOrLetsGoFromTheNextStep) {
+    // A released ragdoll whose knee is changed once everything has been stepped a while: the shin
+    // falls away from the thigh unless the knee holds it.
+    struct Case {
+        const char* name;
+        void (*change)(Ragdoll& doll, HingeJoint& knee);
+        bool holds;
+    };
+    const Case cases[] = {
+        {"knee switched off", [](Ragdoll&, HingeJoint& knee) { knee.SetEnabled(false); }, false},
+        {"knee switched off and on again", [](Ragdoll&, HingeJoint& knee) {
+             knee.SetEnabled(false);
+             knee.SetEnabled(true);
+         }, true},
+        {"knee let go of the thigh", [](Ragdoll&, HingeJoint& knee) { knee.connectedBody = nullptr; }, false},
+        {"knee given the thigh back", [](Ragdoll& doll, HingeJoint& knee) {
+             knee.connectedBody = nullptr;
+             knee.connectedBody = *doll.thigh->GetComponent<Rigidbody>();
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        PhysicsSystem& physics = PhysicsSystem::Of(world);
+        physics.SetLayerCollision(kRagdollLayer, kRagdollLayer, false);
+        Ragdoll doll(world, {0, 50, 0});
+        // The hips hang in place; thigh and shin swing below them.
+        for (size_t i = 1; i < doll.bodies.size(); ++i) doll.bodies[i]->isKinematic = false;
+        Frames(world, 20);
+        ASSERT_EQ(physics.JointCount(), 2u);
+        auto& knee = *doll.shin->GetComponent<HingeJoint>();
+        c.change(doll, knee);
+        Frames(world, 60);
+        EXPECT_EQ(physics.JointCount(), c.holds ? 2u : 1u);
+        const glm::vec3 onShin = doll.shin->GetTransform().TransformPoint({0, 0.3f, 0});
+        const glm::vec3 onThigh = doll.thigh->GetTransform().TransformPoint({0, -0.3f, 0});
+        if (c.holds)
+            EXPECT_LT(glm::length(onShin - onThigh), 0.05f);
+        else
+            EXPECT_GT(glm::length(onShin - onThigh), 3.0f) << "fell for a second on its own";
+    }
+}
