@@ -943,8 +943,12 @@ void PhysicsSystem::WriteBack() {
         glm::vec3 p = ToGlm(pose.getOrigin()) - q * a->comOffset;
         a->object->GetTransform().SetPositionAndRotation(p, q);
     }
-    // Versions after every write: a child's version moves with its parent's write too.
-    for (PhysicsActor* a : im.bodyOrder) a->version = a->object->GetTransform().Version();
+    // Versions after every write: a child's version moves with its parent's write too. A body out
+    // of the world keeps the version it had: its transform changes only when code moves it, and
+    // that is what the next step looks for (a stowed body is asked back, a kinematic one is
+    // placed where its transform is when it comes back).
+    for (PhysicsActor* a : im.bodyOrder)
+        if (!a->dormant) a->version = a->object->GetTransform().Version();
 }
 
 void PhysicsSystem::SweepContacts() {
