@@ -279,6 +279,8 @@ struct PhysicsSystem::Impl {
     std::vector<PhysicsActor*> stowedNow;
     uint32_t nextStowGroup = 0;
     bool jointsDirty = true;  // something a joint hangs on may have changed since the last step
+    std::vector<PhysicsActor*> movers;  // kinematic bodies and triggers, oldest first (SweepContacts)
+    bool moversDirty = true;
     glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
     struct Awake {
         glm::vec3 at;
@@ -506,6 +508,7 @@ void PhysicsSystem::Sync() {
         if (b.isKinematic != a->kinematic) {
             // Bullet keeps kinematic and dynamic bodies on different lists: out and back in.
             im.jointsDirty = true;
+            im.moversDirty = true;
             im.world.removeRigidBody(&rb);
             a->kinematic = b.isKinematic;
             a->hasSweptFrom = false;  // its pose may be placed anew below: no way to sweep
@@ -932,12 +935,14 @@ void PhysicsSystem::Regroup() {
         (a->kind == PhysicsActor::Kind::Body ? im.bodyOrder : im.posed).push_back(a);
     std::stable_sort(im.bodyOrder.begin(), im.bodyOrder.end(),
                      [](const PhysicsActor* x, const PhysicsActor* y) { return x->depth < y->depth; });
+    im.moversDirty = true;
 }
 
 void PhysicsSystem::WriteBack() {
     auto& im = *_impl;
     for (PhysicsActor* a : im.bodyOrder) {
-        if (a->kinematic || !a->rb->isActive()) continue;
+        // A body out of the world is asleep (it left so, and nothing wakes it there).
+        if (a->kinematic || a->dormant || !a->rb->isActive()) continue;
         const btTransform& pose = a->rb->getWorldTransform();
         glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
         glm::vec3 p = ToGlm(pose.getOrigin()) - q * a->comOffset;
@@ -954,8 +959,16 @@ void PhysicsSystem::WriteBack() {
 void PhysicsSystem::SweepContacts() {
     auto& im = *_impl;
     auto& out = _reporter.Manifolds();
-    for (PhysicsActor* a : im.ordered) {
-        // Bullet moves dynamic bodies itself; what follows its transform is what can jump.
+    // Bullet moves dynamic bodies itself; what follows its transform is what can jump: kinematic
+    // bodies and triggers, oldest first as every actor is walked.
+    if (im.moversDirty) {
+        im.moversDirty = false;
+        im.movers.clear();
+        for (PhysicsActor* a : im.ordered)
+            if (a->kind == PhysicsActor::Kind::Trigger || (a->kind == PhysicsActor::Kind::Body && a->kinematic))
+                im.movers.push_back(a);
+    }
+    for (PhysicsActor* a : im.movers) {
         const Rigidbody* driver = a->kind == PhysicsActor::Kind::Body ? (a->kinematic ? a->body : nullptr)
                                   : a->kind == PhysicsActor::Kind::Trigger ? a->owner
                                                                            : nullptr;
