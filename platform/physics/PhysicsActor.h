@@ -58,7 +58,16 @@ struct PhysicsActor {
     bool dozing = false;
     uint32_t stowGroup = 0;
     // A dynamic body in the world and asleep as Bullet's step began (see GatherContacts).
-    bool asleep = false;  // a sleeping dynamic body out of the world: the island it left with
+    bool asleep = false;
+    // Its distance from the nearest focus when last measured (see UpdateDormancy), with where it
+    // stood, its transform's version and how far the foci had gone by then.
+    struct FromFoci {
+        glm::vec3 at{0.0f};
+        float nearest = 0.0f;
+        double travel = 0.0;
+        uint64_t version = 0;
+        uint32_t epoch = 0;  // none yet
+    } fromFoci;  // a sleeping dynamic body out of the world: the island it left with
     // Body settings as last applied.
     bool kinematic = false;
     float mass = 0.0f;

@@ -279,8 +279,25 @@ struct PhysicsSystem::Impl {
     std::vector<PhysicsActor*> stowedNow;
     uint32_t nextStowGroup = 0;
     bool jointsDirty = true;  // something a joint hangs on may have changed since the last step
-    std::vector<PhysicsActor*> movers;  // kinematic bodies and triggers, oldest first (SweepContacts)
+    std::vector<PhysicsActor*> movers;  // kinematic bodies and triggers, oldest first
     bool moversDirty = true;
+    // What follows its transform rather than Bullet: kinematic bodies and triggers, oldest first
+    // as every actor is walked. Rebuilt after a regroup or a switch between kinematic and dynamic.
+    const std::vector<PhysicsActor*>& Movers() {
+        if (moversDirty) {
+            moversDirty = false;
+            movers.clear();
+            for (PhysicsActor* a : ordered)
+                if (a->kind == PhysicsActor::Kind::Trigger || (a->kind == PhysicsActor::Kind::Body && a->kinematic))
+                    movers.push_back(a);
+        }
+        return movers;
+    }
+    // How far the foci have gone since the level began: at every step, the furthest any one of
+    // them moved. A new set of foci (another count) starts a new epoch.
+    double fociTravel = 0.0;
+    uint32_t fociEpoch = 1;
+    std::vector<glm::vec3> lastFoci;
     glm::vec3 awakeLo{0.0f}, awakeHi{0.0f};  // the box around the awake dynamic bodies
     struct Awake {
         glm::vec3 at;
@@ -875,6 +892,7 @@ void PhysicsSystem::Regroup() {
             a.reach = static_cast<float>(centre.length() + radius);
         }
         a.hasSweptFrom = false;
+        a.fromFoci.epoch = 0;  // its reach may have changed
 
         btTransform pose = Pose(p + q * a.comOffset, q);
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, a.shape.get());
@@ -959,16 +977,8 @@ void PhysicsSystem::WriteBack() {
 void PhysicsSystem::SweepContacts() {
     auto& im = *_impl;
     auto& out = _reporter.Manifolds();
-    // Bullet moves dynamic bodies itself; what follows its transform is what can jump: kinematic
-    // bodies and triggers, oldest first as every actor is walked.
-    if (im.moversDirty) {
-        im.moversDirty = false;
-        im.movers.clear();
-        for (PhysicsActor* a : im.ordered)
-            if (a->kind == PhysicsActor::Kind::Trigger || (a->kind == PhysicsActor::Kind::Body && a->kinematic))
-                im.movers.push_back(a);
-    }
-    for (PhysicsActor* a : im.movers) {
+    // Bullet moves dynamic bodies itself; what follows its transform is what can jump.
+    for (PhysicsActor* a : im.Movers()) {
         const Rigidbody* driver = a->kind == PhysicsActor::Kind::Body ? (a->kinematic ? a->body : nullptr)
                                   : a->kind == PhysicsActor::Kind::Trigger ? a->owner
                                                                            : nullptr;
@@ -1096,22 +1106,41 @@ void PhysicsSystem::UpdateDormancy() {
     else
         for (PhysicsActor* a : im.bodyOrder)
             if (a->dormant && !a->kinematic) Unstow(*a);
+    if (foci.size() != im.lastFoci.size()) {
+        ++im.fociEpoch;
+    } else {
+        float furthest = 0.0f;
+        for (size_t i = 0; i < foci.size(); ++i) furthest = std::max(furthest, glm::length(foci[i] - im.lastFoci[i]));
+        im.fociTravel += furthest;
+    }
+    im.lastFoci = foci;
     // A kinematic body or trigger near an awake dynamic body stays too, so that a flying ragdoll
-    // still lands on what stands in its way.
-    for (PhysicsActor* a : im.ordered) {
-        // Dynamic bodies are SleepUnseen's to put away.
-        if (a->kind == PhysicsActor::Kind::Body && !a->kinematic) continue;
+    // still lands on what stands in its way. (Dynamic bodies are SleepUnseen's to put away, and
+    // static colliders stay.)
+    for (PhysicsActor* a : im.Movers()) {
         // Only what follows its transform may sleep so: a body Bullet moves (or is about to, once
         // its switch to dynamic is taken) and static colliders stay where they are.
         const bool mayDoze =
             (a->kind == PhysicsActor::Kind::Trigger && (!a->owner || a->owner->isKinematic)) ||
             (a->kind == PhysicsActor::Kind::Body && a->kinematic && a->body->isKinematic);
-        // Further than `limit` from every focus and every awake dynamic body.
+        // Further than `limit` from every focus and every awake dynamic body. One standing where
+        // it stood when last measured, further from the foci then than they have gone since
+        // (with rounding slack), is further than `limit` still: most of a long level's track,
+        // ahead of the player, is settled so with no distance worked out.
         const auto farFromAll = [&](float limit) {
-            const glm::vec3 at = a->object->GetTransform().Position();
-            float nearest = std::numeric_limits<float>::max();
-            for (const glm::vec3& f : foci) nearest = std::min(nearest, glm::length(at - f) - a->reach);
-            return nearest > limit && !im.AwakeWithin(at, a->reach, _wakeRadius, limit);
+            PhysicsActor::FromFoci& m = a->fromFoci;
+            const Transform& t = a->object->GetTransform();
+            const bool still = m.epoch == im.fociEpoch && m.version == t.Version();
+            if (!still || m.nearest - (im.fociTravel - m.travel) - kBoundSlack <= limit) {
+                m.at = t.Position();
+                m.nearest = std::numeric_limits<float>::max();
+                for (const glm::vec3& f : foci) m.nearest = std::min(m.nearest, glm::length(m.at - f) - a->reach);
+                m.travel = im.fociTravel;
+                m.epoch = im.fociEpoch;
+                m.version = t.Version();
+                if (!(m.nearest > limit)) return false;
+            }
+            return !im.AwakeWithin(m.at, a->reach, _wakeRadius, limit);
         };
         bool far = false;
         // A little nearer to wake than to doze, so that one standing at the edge does not come

@@ -173,4 +173,44 @@ TEST(WakeDistance, AStowedIslandComesBackWhenAnyOfItsBodiesIsWithinTheRadius) {
     }
 }
 
+TEST(WakeDistance, AFarKinematicBoxComesBackOnTheStepItCrossesTheRadius) {
+    // The box starts out of the world, 300 ahead of the focus; then the focus comes on, or the
+    // box is carried towards it by code, a little every frame. It is back on the very step its
+    // reach comes within 0.9 of the radius, however the gap closed.
+    constexpr float kRadius = 100.0f, kReach = 0.8660254f;
+    struct Case {
+        const char* name;
+        float focusStep, boxStep;  // along z, per frame
+    } cases[] = {
+        {"the focus walks up", 0.7f, 0.0f},
+        {"the focus runs up", 23.0f, 0.0f},
+        {"the box is carried back", 0.0f, -1.3f},
+        {"both", 3.1f, -2.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Object& focus = world.CreateObject("Player");
+        Object& box = Box(world, "Box", {0, 0, 300});
+        Body(box, true);
+        PhysicsSystem& physics = PhysicsSystem::Of(world);
+        physics.SetWakeFoci({&focus.GetTransform()}, kRadius);
+        Frames(world, 2);
+        ASSERT_EQ(physics.DormantCount(), 1u);
+        bool back = false;
+        for (int frame = 0; frame < 2000 && !back; ++frame) {
+            // Only what moves is touched: a transform set, even to where it is, counts as moved.
+            if (c.focusStep != 0.0f)
+                focus.GetTransform().SetPosition(focus.GetTransform().Position() + glm::vec3(0, 0, c.focusStep));
+            if (c.boxStep != 0.0f)
+                box.GetTransform().SetPosition(box.GetTransform().Position() + glm::vec3(0, 0, c.boxStep));
+            Frames(world, 1);
+            const float gap = glm::distance(box.GetTransform().Position(), focus.GetTransform().Position()) - kReach;
+            back = physics.DormantCount() == 0;
+            ASSERT_EQ(back, gap <= 0.9f * kRadius) << "frame " << frame << ", " << gap << " apart";
+        }
+        EXPECT_TRUE(back);
+    }
+}
+
 }  // namespace PhysicsTest
