@@ -403,7 +403,7 @@ Catalogue ReadCatalogue() {
 // so the win screen's NEXT leads into the heaviest level as it does for a player.
 std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     Row sw{"3 level switch: longest frame / median", "", "", "", "<= 2", "-"};
-    Row render{"6 heaviest level's median frame, rendered", "", "", "", "(none)", "-"};
+    Row render{"6 heaviest level's median frame, rendered", "", "", "", "<= 20", "-"};
     Row peak{"  peak resident, rendered (figure 3's run)", "", "", "", "(none)", "-"};
     Row drawn{"6 triangles / draw calls a frame", "", "(none)", "", "<= 100k / <= 40", "-"};
     const Catalogue catalogue = ReadCatalogue();
@@ -521,6 +521,7 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     render.value = Fixed(medianHeaviest, 1) + " ms (" + std::to_string(heaviestFrames.size()) + " frames)";
     render.reference = "empty window " + Fixed(empty, 2) + " ms";
     render.ratio = Fixed(medianHeaviest / empty, 0);
+    render.result = Verdict(medianHeaviest / empty <= 20.0);
     peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
     peak.reference =
         "empty window " + Fixed(std::max(emptyBefore.peakKb, emptyAfter.peakKb) / 1024.0, 1) + " MB";
