@@ -1,6 +1,8 @@
 // Physics: one fixed step of a crowded level, and contact dispatch.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -50,7 +52,7 @@ void Joint(Rigidbody& child, Rigidbody& parent, glm::vec3 anchor, bool hinge) {
 
 // Ten bodies: hips, chest, head, two upper arms, two forearms, two thighs, one shin per leg
 // would make eleven, so the left leg ends at the knee.
-void Ragdoll(World& world, glm::vec3 at) {
+Object& Ragdoll(World& world, glm::vec3 at) {
     Rigidbody& hips = Bone(world, nullptr, "Hips", at, 0.15f, 0.4f);
     hips.GetTransform().SetPosition(at);
     Rigidbody& chest = Bone(world, &hips.GetObject(), "Chest", {0, 0.45f, 0}, 0.17f, 0.5f);
@@ -69,6 +71,12 @@ void Ragdoll(World& world, glm::vec3 at) {
             Joint(shin, thigh, {0, 0.22f, 0}, true);
         }
     }
+    return hips.GetObject();
+}
+
+void MakeKinematic(Transform& t) {
+    if (auto* body = t.GetObject().GetComponent<Rigidbody>()) body->isKinematic = true;
+    for (Transform* child : t.Children()) MakeKinematic(*child);
 }
 
 struct Level {
@@ -226,6 +234,75 @@ void BM_FixedStep_FastFist_500Track(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(counter.contacts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FixedStep_FastFist_500Track)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A level's physics with only its near part, and the same level made longer: `ahead` standing
+// enemies (kinematic ragdolls) beyond the wake radius in front of the player, and as many felled
+// ones asleep out of sight behind. The near part is the same in both: the player and its fist,
+// four enemies being posed every step, track under all of it.
+struct LongTrack {
+    World world;
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    Object& player = world.CreateObject("Player");
+    Object& fist = world.CreateObject("Fist");
+    Object& eye = world.CreateObject("Camera");
+    std::vector<Transform*> posed;
+
+    explicit LongTrack(int ahead) {
+        physics.SetLayerCollision(kRagdollLayer, kRagdollLayer, false);
+        const float behind = -300.0f - ahead * 8.0f, end = 300.0f + ahead * 8.0f;
+        for (float z = behind; z < end; z += 2.0f) {
+            Object& piece = world.CreateObject("Track");
+            piece.GetTransform().SetPosition({0, -0.25f, z});
+            piece.AddComponent<BoxCollider>().size = {6, 0.5f, 2};
+        }
+        fist.GetTransform().SetPosition({0.5f, 1.2f, 1.0f});
+        fist.AddComponent<SphereCollider>().radius = 0.3f;
+        fist.AddComponent<Rigidbody>().isKinematic = true;
+        eye.GetTransform().SetPosition({0, 5, -8});
+        const auto standing = [&](glm::vec3 at) {
+            Transform& hips = Ragdoll(world, at).GetTransform();
+            MakeKinematic(hips);
+            return &hips;
+        };
+        for (int i = 0; i < 4; ++i) posed.push_back(standing({(i % 2) * 2.0f - 1.0f, 1.5f, 6.0f + i * 4.0f}));
+        for (int i = 0; i < ahead; ++i) standing({(i % 3 - 1) * 1.5f, 1.5f, 260.0f + i * 8.0f});
+        for (int i = 0; i < ahead; ++i) Ragdoll(world, {(i % 3 - 1) * 1.5f, 0.3f, -260.0f - i * 8.0f});
+        physics.SetWakeFoci({&player.GetTransform(), &fist.GetTransform()}, 200.0f);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 10.0f);
+        for (int i = 0; i < 240; ++i) Step();  // the felled ones settle and leave the world
+    }
+    void Step() {
+        const float t = static_cast<float>(physics.FixedStepCount()) * kStep;
+        for (Transform* hips : posed) hips->SetRotation(glm::angleAxis(0.2f * std::sin(3.0f * t), glm::vec3(0, 1, 0)));
+        physics.FixedStep(world);
+    }
+    static constexpr float kStep = 1.0f / 60.0f;
+};
+
+// One fixed step of the long level ÷ one of the short, taken in turns in the same run: with 40
+// enemies ahead and 40 behind the near part's cost should not grow.
+void BM_FixedStep_LongTrackOverNearPart(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    LongTrack shortLevel(0), longLevel(static_cast<int>(state.range(0)));
+    double shortSeconds = 0.0, longSeconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        shortLevel.Step();
+        const auto t1 = Clock::now();
+        longLevel.Step();
+        const auto t2 = Clock::now();
+        shortSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double step = std::chrono::duration<double>(t2 - t1).count();
+        longSeconds += step;
+        state.SetIterationTime(step);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["long_us"] = 1e6 * longSeconds / n;
+    state.counters["near_part_us"] = 1e6 * shortSeconds / n;
+    state.counters["ratio"] = longSeconds / shortSeconds;
+    state.counters["dormant"] = static_cast<double>(longLevel.physics.DormantCount());
+}
+BENCHMARK(BM_FixedStep_LongTrackOverNearPart)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
