@@ -20,6 +20,7 @@ struct PhysicsActor {
     Kind kind = Kind::Static;
     uint32_t id = 0;
     Object* object = nullptr;   // the body's object, the static object, or the trigger collider's object
+    Transform* transform = nullptr;  // the object's (held here: every step reads it for every actor)
     Rigidbody* body = nullptr;  // Kind::Body
     Object* attachedBody =
         nullptr;  // the object of the body this actor moves with (Body, and Trigger on a body)

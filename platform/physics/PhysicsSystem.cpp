@@ -136,7 +136,7 @@ bool MayTouch(const PhysicsActor& a, const PhysicsActor& b, const uint32_t* mask
     // and no game rule listens for it, yet it was a quarter of the step. A body switched to
     // dynamic re-enters the broadphase, so a felled ragdoll's bones meet each other again.
     if (a.kind == PhysicsActor::Kind::Body && b.kind == PhysicsActor::Kind::Body && a.kinematic &&
-        b.kinematic && &a.object->GetTransform().Root() == &b.object->GetTransform().Root())
+        b.kinematic && &a.transform->Root() == &b.transform->Root())
         return false;
     int la = a.object->Layer() & 31, lb = b.object->Layer() & 31;
     return (masks[la] >> lb) & 1u;
@@ -487,7 +487,7 @@ void PhysicsSystem::Sync() {
     }
     // A scaled object needs its shapes rebuilt; only objects that moved can have been scaled.
     for (PhysicsActor* actor : im.ordered) {
-        const Transform& t = actor->object->GetTransform();
+        const Transform& t = *actor->transform;
         if (t.Version() != actor->version && t.LossyScale() != actor->builtScale) {
             actor->shapes.clear();  // so that Regroup rebuilds it
             actor->colliders.clear();
@@ -521,7 +521,7 @@ void PhysicsSystem::Sync() {
             continue;
         }
         btRigidBody& rb = *a->rb;
-        const Transform& t = a->object->GetTransform();
+        const Transform& t = *a->transform;
         if (b.isKinematic != a->kinematic) {
             // Bullet keeps kinematic and dynamic bodies on different lists: out and back in.
             im.jointsDirty = true;
@@ -625,7 +625,7 @@ void PhysicsSystem::Sync() {
     }
 
     for (PhysicsActor* a : im.posed) {
-        const Transform& t = a->object->GetTransform();
+        const Transform& t = *a->transform;
         if (a->dormant || t.Version() == a->version) continue;
         btTransform pose = Pose(t.Position(), t.Rotation());
         a->rb->setWorldTransform(pose);
@@ -679,8 +679,8 @@ void PhysicsSystem::Sync() {
             im.world.removeConstraint(e.constraint.get());
             e.constraint.reset();
         }
-        const Transform& ta = a->object->GetTransform();
-        const Transform& tb = b->object->GetTransform();
+        const Transform& ta = *a->transform;
+        const Transform& tb = *b->transform;
         if (!j._hasBindPose) {
             glm::quat localFrame;
             if (auto* hinge = dynamic_cast<HingeJoint*>(&j)) {
@@ -816,6 +816,7 @@ void PhysicsSystem::Regroup() {
             a.object = const_cast<Object*>(static_cast<const Object*>(key.second));
             a.attachedBody = nullptr;
         }
+        a.transform = &a.object->GetTransform();
         a.objectRef.Reset(a.object);
         a.attachedRef.Reset(a.attachedBody);
         bool same = !fresh && a.colliders.size() == entries.size() && a.shapes.size() == entries.size();
@@ -834,7 +835,7 @@ void PhysicsSystem::Regroup() {
             im.DropJointsOf(&a);
             im.world.removeRigidBody(a.rb.get());
         }
-        const Transform& t = a.object->GetTransform();
+        const Transform& t = *a.transform;
         const glm::vec3 p = t.Position();
         const glm::quat q = t.Rotation();
         const glm::quat qi = glm::inverse(q);
@@ -941,7 +942,7 @@ void PhysicsSystem::Regroup() {
     im.ordered.clear();
     for (auto& [key, actor] : _actors) {
         int depth = 0;
-        for (const Transform* t = actor->object->GetTransform().Parent(); t; t = t->Parent()) ++depth;
+        for (const Transform* t = actor->transform->Parent(); t; t = t->Parent()) ++depth;
         actor->depth = depth;
         im.ordered.push_back(actor.get());
     }
@@ -964,14 +965,14 @@ void PhysicsSystem::WriteBack() {
         const btTransform& pose = a->rb->getWorldTransform();
         glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
         glm::vec3 p = ToGlm(pose.getOrigin()) - q * a->comOffset;
-        a->object->GetTransform().SetPositionAndRotation(p, q);
+        a->transform->SetPositionAndRotation(p, q);
     }
     // Versions after every write: a child's version moves with its parent's write too. A body out
     // of the world keeps the version it had: its transform changes only when code moves it, and
     // that is what the next step looks for (a stowed body is asked back, a kinematic one is
     // placed where its transform is when it comes back).
     for (PhysicsActor* a : im.bodyOrder)
-        if (!a->dormant) a->version = a->object->GetTransform().Version();
+        if (!a->dormant) a->version = a->transform->Version();
 }
 
 void PhysicsSystem::SweepContacts() {
@@ -1129,7 +1130,7 @@ void PhysicsSystem::UpdateDormancy() {
         // ahead of the player, is settled so with no distance worked out.
         const auto farFromAll = [&](float limit) {
             PhysicsActor::FromFoci& m = a->fromFoci;
-            const Transform& t = a->object->GetTransform();
+            const Transform& t = *a->transform;
             const bool still = m.epoch == im.fociEpoch && m.version == t.Version();
             if (!still || m.nearest - (im.fociTravel - m.travel) - kBoundSlack <= limit) {
                 m.at = t.Position();
@@ -1154,7 +1155,7 @@ void PhysicsSystem::UpdateDormancy() {
         }
         // Back where its transform is now, with no move to make up: Bullet would otherwise take
         // the whole way since it left for one step's velocity.
-        const Transform& t = a->object->GetTransform();
+        const Transform& t = *a->transform;
         const glm::quat q = t.Rotation();
         const btTransform pose = Pose(t.Position() + q * a->comOffset, q);
         a->rb->setWorldTransform(pose);
@@ -1205,7 +1206,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         return glm::dot(d, forward) / distance >= c.cosLimit * cosReach - c.sinLimit * sinReach;
     };
     const auto nearest = [&](const PhysicsActor& a) {
-        const glm::vec3 at = a.object->GetTransform().Position();
+        const glm::vec3 at = a.transform->Position();
         float n = std::numeric_limits<float>::max();
         for (const glm::vec3& f : foci) n = std::min(n, glm::length(at - f) - a.reach);
         return n;
@@ -1312,7 +1313,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
                            b._pendingImpulse != glm::vec3(0.0f) ||
                            b._pendingVelocityChange != glm::vec3(0.0f) ||
                            b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f) ||
-                           a->object->GetTransform().Version() != a->version;
+                           a->transform->Version() != a->version;
         bool out = !asked && (a->dormant || !a->rb->isActive());
         if (out && !(a->dormant && groupFar(a->stowGroup))) {
             const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
@@ -1354,7 +1355,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     std::vector<uint32_t> members(im.nextStowGroup - firstNewGroup, 0);
     for (const PhysicsActor* a : stowed) {
         Impl::StowBound& s = im.stowBounds[a->stowGroup];
-        s.places += a->object->GetTransform().Position();
+        s.places += a->transform->Position();
         s.origins += ToGlm(a->rb->getWorldTransform().getOrigin());
         ++members[a->stowGroup - firstNewGroup];
     }
@@ -1366,7 +1367,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     for (const PhysicsActor* a : stowed) {
         Impl::StowBound& s = im.stowBounds[a->stowGroup];
         s.placesReach =
-            std::max(s.placesReach, glm::length(a->object->GetTransform().Position() - s.places) + a->reach);
+            std::max(s.placesReach, glm::length(a->transform->Position() - s.places) + a->reach);
         s.originsReach = std::max(
             s.originsReach, glm::length(ToGlm(a->rb->getWorldTransform().getOrigin()) - s.origins) + a->reach);
     }
