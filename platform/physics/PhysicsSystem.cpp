@@ -470,10 +470,9 @@ void PhysicsSystem::ObjectsDestroyed(World&) {
 void PhysicsSystem::Sync() {
     auto& im = *_impl;
     // What was destroyed has left already: the world tells every system once it has destroyed
-    // anything (ObjectsDestroyed), and nothing else frees a component.
-
-    // Which components are on changes only with an Enabled or Disabled hook of theirs; without
-    // one since the last step, every body and collider is as Regroup last found it.
+    // anything (ObjectsDestroyed), and nothing else frees a component. Which components are on
+    // changes only with an Enabled or Disabled hook of theirs; without one since the last step,
+    // every body and collider is as Regroup last found it.
     const bool switched = _activityChanged;
     _activityChanged = false;
     if (switched)
