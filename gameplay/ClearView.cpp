@@ -82,6 +82,26 @@ bool InView(const ScreenProjection& screen, const glm::vec3& min, const glm::vec
 
 }  // namespace
 
+bool ClearView::CachedWorldBox(size_t slot, Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max) {
+    if (!r.mesh) return false;
+    if (slot >= _boxes.size()) _boxes.resize(slot + 1);
+    Box& box = _boxes[slot];
+    const Platform::Bounds& local = r.mesh->GetBounds();
+    const uint64_t version = r.GetTransform().Version();
+    if (box.renderer.TryGet() != &r || box.transformVersion != version || box.mesh != r.mesh.get() ||
+        box.localMin != local.min || box.localMax != local.max) {
+        box.renderer = Platform::Ref<Platform::MeshRenderer>(r);
+        box.transformVersion = version;
+        box.mesh = r.mesh.get();
+        box.localMin = local.min;
+        box.localMax = local.max;
+        WorldBox(r, box.min, box.max);
+    }
+    min = box.min;
+    max = box.max;
+    return true;
+}
+
 void ClearView::LateFrameStep() {
     // What was hidden comes back unless it still stands in the way.
     for (auto& r : _hidden)
@@ -96,12 +116,13 @@ void ClearView::LateFrameStep() {
     const glm::vec3 forward = camera->GetTransform().Forward();
     const float playerDepth = glm::dot(feet - eye, forward);
     const ScreenProjection screen(*camera);
+    size_t slot = 0;
     for (const auto& blocker : blockers) {
         const Platform::Object* o = blocker.TryGet();
         if (!o) continue;
         for (Platform::MeshRenderer* r : o->GetComponentsInChildren<Platform::MeshRenderer>()) {
             glm::vec3 min, max;
-            if (!r->IsEnabled() || !WorldBox(*r, min, max)) continue;
+            if (!r->IsEnabled() || !CachedWorldBox(slot++, *r, min, max)) continue;
             min -= glm::vec3(margin);
             max += glm::vec3(margin);
             // The player inside the box (walking through the gate) does not hide it.

@@ -41,6 +41,17 @@ public:
 
 private:
     std::vector<Platform::Ref<Platform::MeshRenderer>> _hidden;
+    // The world box of each blocker's renderer, in the order they are visited, kept while its
+    // transform, mesh and mesh bounds stay as they were: the gate's posts and banner stand still.
+    struct Box {
+        Platform::Ref<Platform::MeshRenderer> renderer;
+        uint64_t transformVersion = 0;
+        const Platform::Mesh* mesh = nullptr;
+        glm::vec3 localMin{0.0f}, localMax{0.0f};
+        glm::vec3 min{0.0f}, max{0.0f};
+    };
+    std::vector<Box> _boxes;
+    bool CachedWorldBox(size_t slot, Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max);
 };
 
 }  // namespace Punchrun
