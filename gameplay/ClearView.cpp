@@ -87,16 +87,21 @@ bool ClearView::CachedWorldBox(size_t slot, Platform::MeshRenderer& r, glm::vec3
     if (slot >= _boxes.size()) _boxes.resize(slot + 1);
     Box& box = _boxes[slot];
     const Platform::Bounds& local = r.mesh->GetBounds();
-    const uint64_t version = r.GetTransform().Version();
-    if (box.renderer.TryGet() != &r || box.transformVersion != version || box.mesh != r.mesh.get() ||
-        box.localMin != local.min || box.localMax != local.max) {
+    const Platform::Transform& t = r.GetTransform();
+    const uint64_t version = t.Version();
+    const bool same = box.renderer.TryGet() == &r && box.mesh == r.mesh.get() && box.localMin == local.min &&
+                      box.localMax == local.max;
+    // The gate stands on a line placed on the track every frame: its transform is set again
+    // (a new version) to the same matrix.
+    if (!same || (box.transformVersion != version && box.toWorld != t.LocalToWorld())) {
         box.renderer = Platform::Ref<Platform::MeshRenderer>(r);
-        box.transformVersion = version;
         box.mesh = r.mesh.get();
         box.localMin = local.min;
         box.localMax = local.max;
+        box.toWorld = t.LocalToWorld();
         WorldBox(r, box.min, box.max);
     }
+    box.transformVersion = version;
     min = box.min;
     max = box.max;
     return true;
