@@ -158,12 +158,18 @@ TEST(ClearView, ASegmentMeetsABoxOnlyWhereItCrossesIt) {
 
 // A gate post hides while it stands on the line from the camera to the player, and shows again
 // when the line is clear; what does not stand in the way is never touched.
-TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
+// The rendering camera ClearView looks through, on a portrait screen.
+Object& MainCamera(World& world) {
     Platform::Screen::SetSize(540, 960);
-    World world;
     Object& camera = world.CreateObject("Camera");
     camera.SetTag("MainCamera");
     camera.AddComponent<Platform::Camera>();
+    return camera;
+}
+
+TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
+    World world;
+    Object& camera = MainCamera(world);
     Object& player = world.CreateObject("Player");
     auto mesh = std::make_shared<Platform::Mesh>(Platform::Primitives::Box());
     auto box = [&](const char* name, glm::vec3 at) -> Platform::MeshRenderer& {
@@ -214,11 +220,8 @@ TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
 // a bigger mesh, grows in place and comes back: each frame it hides or shows by where it stands
 // and what it is now, never by what it was when last looked at.
 TEST(ClearView, ABlockerThatMovesOrChangesItsMeshIsJudgedAsItIsNow) {
-    Platform::Screen::SetSize(540, 960);
     World world;
-    Object& camera = world.CreateObject("Camera");
-    camera.SetTag("MainCamera");
-    camera.AddComponent<Platform::Camera>();
+    Object& camera = MainCamera(world);
     camera.GetTransform().SetPosition({0, 5, -8});
     camera.GetTransform().LookAt({0, 1, 0});
     Object& player = world.CreateObject("Player");
