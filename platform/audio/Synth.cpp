@@ -106,21 +106,27 @@ float Envelope(double t, double attack, double decay) {
     return std::exp(static_cast<float>(-(t - attack) / decay));
 }
 
-SoundClip Silence(double seconds) {
-    SoundClip clip;
+float Wave::Peak() const {
+    float peak = 0.0f;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+Wave Silence(double seconds) {
+    Wave clip;
     clip.sampleRate = Rate;
     clip.samples.assign(static_cast<size_t>(seconds * Rate), 0.0f);
     return clip;
 }
 
-void Normalise(SoundClip& clip, float peak) {
+void Normalise(Wave& clip, float peak) {
     float current = clip.Peak();
     if (current <= 0.0f) return;
     float scale = peak / current;
     for (float& s : clip.samples) s *= scale;
 }
 
-void SoftenEdges(SoundClip& clip, double seconds) {
+void SoftenEdges(Wave& clip, double seconds) {
     auto n = std::min(clip.samples.size() / 2, static_cast<size_t>(seconds * clip.sampleRate));
     for (size_t i = 0; i < n; ++i) {
         float g = static_cast<float>(i) / static_cast<float>(n);
@@ -129,7 +135,7 @@ void SoftenEdges(SoundClip& clip, double seconds) {
     }
 }
 
-void CrossfadeLoop(SoundClip& clip, double seconds) {
+void CrossfadeLoop(Wave& clip, double seconds) {
     auto n = std::min(clip.samples.size() / 2, static_cast<size_t>(seconds * clip.sampleRate));
     size_t keep = clip.samples.size() - n;
     for (size_t i = 0; i < n; ++i) {
