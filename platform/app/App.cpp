@@ -201,6 +201,8 @@ public:
         // window has nothing to overlap them with, and the thread's allocator arena would only
         // add to its memory.
         Job fontBaker;
+        // Nothing will draw text without a window: the fonts keep their metrics, not bitmaps.
+        if (o.noRender) Font::SetKeepAtlasBitmaps(false);
         if (!o.noRender) fontBaker = Job([] { Font::Default(); });
         if (!o.noRender) {
             if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
