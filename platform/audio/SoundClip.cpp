@@ -31,14 +31,16 @@ std::vector<float> SoundClip::ToFloats() const {
     return out;
 }
 
+int16_t SoundClip::Quantise(float sample) {
+    const float s = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
+    return static_cast<int16_t>(std::lround(s * FullScale));
+}
+
 SoundClip SoundClip::FromFloats(int sampleRate, std::span<const float> in) {
     SoundClip clip;
     clip.sampleRate = sampleRate;
     clip.samples.resize(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        const float s = std::isfinite(in[i]) ? std::clamp(in[i], -1.0f, 1.0f) : 0.0f;
-        clip.samples[i] = static_cast<int16_t>(std::lround(s * FullScale));
-    }
+    for (size_t i = 0; i < in.size(); ++i) clip.samples[i] = Quantise(in[i]);
     return clip;
 }
 

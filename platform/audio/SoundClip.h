@@ -28,8 +28,9 @@ struct SoundClip {
     // Every sample in [-1, 1] (for analysis and tools; the mixer reads At).
     std::vector<float> ToFloats() const;
 
-    // Rounds float samples to the nearest 16-bit value; anything outside [-1, 1] is clipped and
-    // anything not finite is silence.
+    // The 16-bit value kept for a float sample: rounded to the nearest step; anything outside
+    // [-1, 1] is clipped and anything not finite is silence.
+    static int16_t Quantise(float sample);
     static SoundClip FromFloats(int sampleRate, std::span<const float> samples);
 
     // Reads a WAV file of any format SDL understands, mixed down to mono. False with `error` set

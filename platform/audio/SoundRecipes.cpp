@@ -297,7 +297,7 @@ Wave SfxWave(Sfx sfx) {
 }  // namespace
 
 SoundClip SynthesiseSfx(Sfx sfx) {
-    return SfxWave(sfx).Clip();
+    return SfxWave(sfx).TakeClip();
 }
 
 SoundClip SynthesiseMusic() {
@@ -387,7 +387,7 @@ SoundClip SynthesiseMusic() {
             true);
     }
     Normalise(clip, 0.45f);
-    return clip.Clip();
+    return std::move(clip).TakeClip();
 }
 
 }  // namespace Platform

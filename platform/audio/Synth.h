@@ -14,13 +14,17 @@ inline constexpr int Rate = 44100;
 inline constexpr double TwoPi = 6.283185307179586;
 
 // A sound while it is being made: float samples, so that voices add up and filters and gains
-// work at full precision; Clip rounds it to what is kept and played.
+// work at full precision; TakeClip rounds it to what is kept and played.
 struct Wave {
     int sampleRate = Rate;
     std::vector<float> samples;
 
     float Peak() const;
-    SoundClip Clip() const { return SoundClip::FromFloats(sampleRate, samples); }
+    // The clip, the same as SoundClip::FromFloats would make, using up the wave. The rounding
+    // is done in the wave's own memory and the half it no longer needs goes back to the system
+    // before the clip is allocated: the music's wave is 2.8 MB, and it is made while a level
+    // loads, so floats and clip side by side would raise the run's peak by its 1.4 MB clip.
+    SoundClip TakeClip() &&;
 };
 
 // Frequency of a MIDI note number (69 = A4 = 440 Hz).

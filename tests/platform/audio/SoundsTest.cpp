@@ -8,6 +8,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/audio/SoundRecipes.h"
+#include "platform/audio/Synth.h"
 
 namespace {
 
@@ -43,6 +44,22 @@ TEST(Sounds, LoopsHaveNoSeam) {
         EXPECT_LE(std::abs(clip->samples.front() - clip->samples.back()), largestStep);
     }
     EXPECT_NEAR(SoundBank::SynthesisedMusic()->Seconds(), 16.0, 1e-3);  // eight bars at 120 a minute
+}
+
+// A wave handed over as a clip is rounded in its own memory: whatever its length (empty, shorter
+// than a page, many pages, not a whole number of them), the clip holds what rounding a copy gives.
+TEST(Sounds, AWaveBecomesTheClipItsCopyWouldMake) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{1024}, size_t{1025}, size_t{300001}}) {
+        Platform::Synth::Wave wave;
+        wave.sampleRate = 22050;
+        wave.samples.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            wave.samples[i] = i % 997 == 5 ? NAN : static_cast<float>(1.3 * std::sin(0.001 * static_cast<double>(i * i)));
+        const Platform::SoundClip copy = Platform::SoundClip::FromFloats(wave.sampleRate, wave.samples);
+        const Platform::SoundClip taken = std::move(wave).TakeClip();
+        EXPECT_EQ(taken.sampleRate, 22050) << n;
+        EXPECT_EQ(taken.samples, copy.samples) << n;
+    }
 }
 
 TEST(Sounds, AreTheSameEveryTimeTheyAreMade) {
