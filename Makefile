@@ -23,10 +23,15 @@ CMAKE_FLAGS ?=
 PLAY_ARGS  ?=
 # Tests never need a display (headless runs pick the silent audio driver themselves, and the
 # audio tests choose theirs); LeakSanitizer ignores what the GL driver keeps. Mesa's shader cache
-# stays off: a test run should not write into the user's cache, and with it on, LeakSanitizer's
-# thread tracer crashed now and then at the exit's leak check of GL tests and headless runs (the
-# cache writes on a thread of Mesa's own); with it off, it has not.
-TEST_ENV   := SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
+# stays off: a test run should not write into the user's cache.
+# intercept_tls_get_addr=0: GCC 12's sanitizer runtime guesses where a dlopen'ed library's
+# thread-local block lies from glibc 2.19's layout; glibc 2.36 mallocs the block, and whenever
+# it lands 16 bytes past a page boundary (llvmpipe's LLVM does, about one run in 256) the guess
+# reads the allocator's chunk header as a range, and the exit's leak check dies scanning it
+# ("Tracer caught signal 11" after a passing GL test or headless run). On this glibc the hook
+# records nothing else; the blocks are heap chunks reached through each thread's TLS vector, so
+# the leak check still scans them (tests/platform/render/dtls checks both).
+TEST_ENV   := SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 
 ifeq ($(CI),true)
   TEST_FLAGS := -DPUNCHRUN_WERROR=ON -DPUNCHRUN_SANITIZE=ON

@@ -4,7 +4,7 @@
 //
 //   build-bench/bench/figures [--build build-bench] [--runs 7] [--level-seconds 30]
 //                             [--final-phase-json FILE] [--keep]
-//                             [--only-length | --only-start | --only-memory]
+//                             [--only-length | --only-start | --only-memory | --only-render]
 //
 // It starts the real binary (build/game/punchrun) and the empty-window program
 // (build/bench/empty_window) as child processes, times them on the monotonic clock, reads the
@@ -35,7 +35,8 @@
 //      runs this one alone, --runs times each)
 //
 // `--only-start` takes figure 2 alone (start and exit, --runs runs each), `--only-memory` figures
-// 4 and 5 alone (the 13- and 15-level runs): each about a minute, for work on those figures.
+// 4 and 5 alone (the 13- and 15-level runs): each about a minute, for work on those figures;
+// `--only-render` figures 3 and 6 alone (their one real-time run, about two minutes).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -403,7 +404,7 @@ Catalogue ReadCatalogue() {
 // so the win screen's NEXT leads into the heaviest level as it does for a player.
 std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     Row sw{"3 level switch: longest frame / median", "", "", "", "<= 2", "-"};
-    Row render{"6 heaviest level's median frame, rendered", "", "", "", "(none)", "-"};
+    Row render{"6 heaviest level's median frame, rendered", "", "", "", "<= 20", "-"};
     Row peak{"  peak resident, rendered (figure 3's run)", "", "", "", "(none)", "-"};
     Row drawn{"6 triangles / draw calls a frame", "", "(none)", "", "<= 100k / <= 40", "-"};
     const Catalogue catalogue = ReadCatalogue();
@@ -521,6 +522,7 @@ std::vector<Row> LevelSwitchAndRender(const Paths& p, double levelSeconds) {
     render.value = Fixed(medianHeaviest, 1) + " ms (" + std::to_string(heaviestFrames.size()) + " frames)";
     render.reference = "empty window " + Fixed(empty, 2) + " ms";
     render.ratio = Fixed(medianHeaviest / empty, 0);
+    render.result = Verdict(medianHeaviest / empty <= 20.0);
     peak.value = Fixed(e.peakKb / 1024.0, 1) + " MB";
     peak.reference =
         "empty window " + Fixed(std::max(emptyBefore.peakKb, emptyAfter.peakKb) / 1024.0, 1) + " MB";
@@ -764,7 +766,7 @@ std::vector<Row> LevelLength(const Paths& p, int runs) {
 int main(int argc, char** argv) {
     std::string build = "build-bench", finalJson;
     int runs = 7;
-    bool keep = false, onlyLength = false, onlyStart = false, onlyMemory = false;
+    bool keep = false, onlyLength = false, onlyStart = false, onlyMemory = false, onlyRender = false;
     double levelSeconds = 30.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -785,11 +787,13 @@ int main(int argc, char** argv) {
             onlyStart = true;
         else if (a == "--only-memory")
             onlyMemory = true;
+        else if (a == "--only-render")
+            onlyRender = true;
         else {
             std::fprintf(
                 stderr,
                 "figures: unknown argument '%s'\nusage: figures [--build DIR] [--runs N] [--level-seconds S] "
-                "[--final-phase-json FILE] [--keep] [--only-length | --only-start | --only-memory]\n",
+                "[--final-phase-json FILE] [--keep] [--only-length | --only-start | --only-memory | --only-render]\n",
                 a.c_str());
             return 2;
         }
@@ -820,13 +824,15 @@ int main(int argc, char** argv) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 
     std::vector<Row> rows;
-    if (onlyLength || onlyStart || onlyMemory) {
+    if (onlyLength || onlyStart || onlyMemory || onlyRender) {
         if (onlyLength)
             for (const Row& r : LevelLength(p, runs)) rows.push_back(r);
         if (onlyStart)
             for (const Row& r : ColdStartAndExit(p, runs)) rows.push_back(r);
         if (onlyMemory)
             for (const Row& r : ThroughputAndMemory(p)) rows.push_back(r);
+        if (onlyRender)
+            for (const Row& r : LevelSwitchAndRender(p, levelSeconds)) rows.push_back(r);
         PrintTable(rows);
         if (keep) std::printf("\nThe runs' files are in %s\n", work);
         return std::any_of(rows.begin(), rows.end(),

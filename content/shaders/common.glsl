@@ -8,11 +8,13 @@ in vec2 a_UV;
 in vec4 a_Color;
 in mat4 a_Model;
 in vec4 a_InstanceColor;
+in vec4 a_InstanceParams;  // an instanced shader's float properties
 uniform mat4 u_ViewProj;
 out vec3 v_World;
 out vec3 v_Normal;
 out vec2 v_UV;
 out vec4 v_Color;
+flat out vec4 v_Params;
 
 void StandardVertex() {
     vec4 world = a_Model * vec4(a_Position, 1.0);
@@ -21,6 +23,7 @@ void StandardVertex() {
     v_Normal = transpose(inverse(mat3(a_Model))) * a_Normal;
     v_UV = a_UV;
     v_Color = a_Color * a_InstanceColor;
+    v_Params = a_InstanceParams;
     gl_Position = u_ViewProj * world;
 }
 #endif
@@ -30,6 +33,7 @@ in vec3 v_World;
 in vec3 v_Normal;
 in vec2 v_UV;
 in vec4 v_Color;
+flat in vec4 v_Params;
 out vec4 o_Color;
 
 uniform vec3 u_CameraPos;
@@ -48,17 +52,22 @@ uniform float u_ShadowTexel;
 vec3 Ambient(vec3 n) { return mix(u_GroundColor, u_SkyColor, n.y * 0.5 + 0.5); }
 
 // 1 lit, 0 fully in shadow. Nine comparisons, each bilinearly filtered by the sampler, over a
-// 3×3 texel neighbourhood: edges fade over about three texels.
+// 3×3 texel neighbourhood: edges fade over about three texels. The cheap path (software
+// rasterisers) takes one filtered comparison: edges fade over one texel.
 float ShadowFactor(vec3 world, vec3 n) {
     if (u_ShadowStrength <= 0.0) return 1.0;
     float slope = 1.0 - max(dot(n, -u_LightDir), 0.0);
     vec4 p = u_ShadowMatrix * vec4(world + n * (0.02 + 0.05 * slope), 1.0);
     vec3 c = p.xyz / p.w;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+#ifdef CHEAP_SHADING
+    return mix(1.0, texture(u_ShadowMap, c), u_ShadowStrength);
+#else
     float sum = 0.0;
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x) sum += texture(u_ShadowMap, vec3(c.xy + vec2(x, y) * u_ShadowTexel * 1.5, c.z));
     return mix(1.0, sum / 9.0, u_ShadowStrength);
+#endif
 }
 
 vec3 Shade(vec3 albedo, vec3 n, float gloss) {

@@ -1,5 +1,7 @@
-// Flat colour, no light: _Color × vertex colour × instance colour, fogged.
+// Flat colour, no light: _Color × vertex colour × instance colour, fogged. Instanced: _Color
+// arrives in v_Color.
 //! queue opaque
+//! instanced
 //! property color _Color 1 1 1 1
 #include "common.glsl"
 
@@ -8,9 +10,5 @@ void main() { StandardVertex(); }
 #endif
 
 #ifdef FRAGMENT
-uniform vec4 _Color;
-void main() {
-    vec4 c = _Color * v_Color;
-    o_Color = vec4(Fog(c.rgb), 1.0);
-}
+void main() { o_Color = vec4(Fog(v_Color.rgb), 1.0); }
 #endif

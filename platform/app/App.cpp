@@ -247,9 +247,13 @@ public:
         SceneManager::SetLoadsFinishInTheirFrame(o.fixedDt.has_value());
         // With a context the world draws through GL; without one, the first camera or renderer
         // gives it a null device that still sorts and counts but draws nothing.
-        if (graphics)
-            RenderSystem::Install(*world, std::make_unique<GlDevice>(graphics->IsGles()))
-                .SetShadowMapSize(SettingsFor(graphics->Quality()).shadowMapSize);
+        if (graphics) {
+            const QualitySettings tier = SettingsFor(graphics->Quality());
+            RenderSystem& render =
+                RenderSystem::Install(*world, std::make_unique<GlDevice>(graphics->IsGles(), tier.cheapShading));
+            render.SetShadowMapSize(tier.shadowMapSize);
+            render.SetSceneScale(tier.sceneScale);
+        }
         input = &world->AddSystem<InputSystem>(Slots::Input);
         if (graphics) SetInputSize(*input, *graphics);
         else input->SetWindowSize(o.width, o.height);

@@ -120,6 +120,7 @@ enum Attrib : GLuint {
     AParams = 10,
     AFrom = 11,  // line segments' ends
     ATo = 12,
+    AInstanceParams = 13,
 };
 
 struct GpuProgram : GpuResource {
@@ -293,6 +294,7 @@ uint64_t CurrentGpuGeneration() {
 
 struct GlDevice::State {
     bool gles = false;
+    bool cheapShading = false;
     uint64_t generation = 0;
     uint64_t passStamp = 0;
     std::shared_ptr<Shader> blitShader, depthShader, uiShader, lineShader;
@@ -324,6 +326,7 @@ struct GlDevice::State {
                                      "precision highp sampler2DShadow;\nprecision mediump sampler2D;\n"
                                    : "#version 330 core\n";
         prelude += stage == GL_VERTEX_SHADER ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
+        if (cheapShading) prelude += "#define CHEAP_SHADING 1\n";
         prelude += "#line 1\n";
         std::string text = prelude + shader.Source();
         const char* src = text.c_str();
@@ -357,7 +360,7 @@ struct GlDevice::State {
                 {APosition, "a_Position"}, {ANormal, "a_Normal"}, {AUV, "a_UV"},
                 {AColor, "a_Color"},       {AModel, "a_Model"},   {AInstanceColor, "a_InstanceColor"},
                 {ARect, "a_Rect"},         {AParams, "a_Params"},  {AFrom, "a_From"},
-                {ATo, "a_To"}};
+                {ATo, "a_To"},             {AInstanceParams, "a_InstanceParams"}};
             for (auto [loc, name] : names) glBindAttribLocation(p->program, loc, name);
             glLinkProgram(p->program);
             GLint ok = 0;
@@ -429,9 +432,10 @@ struct GlDevice::State {
             attr(AUV, 2, offsetof(Vertex, uv));
             attr(AColor, 4, offsetof(Vertex, color));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->ibo);
-            for (GLuint i = 0; i < 5; ++i) {
-                glEnableVertexAttribArray(AModel + i);
-                glVertexAttribDivisor(AModel + i, 1);
+            for (GLuint i : {AModel + 0u, AModel + 1u, AModel + 2u, AModel + 3u, GLuint{AInstanceColor},
+                             GLuint{AInstanceParams}}) {
+                glEnableVertexAttribArray(i);
+                glVertexAttribDivisor(i, 1);
             }
             m = made.get();
             mesh.Gpu().Set(std::move(made));
@@ -619,7 +623,8 @@ struct GlDevice::State {
             glDisable(GL_CULL_FACE);
     }
 
-    void Draw(GpuMesh& m, uint32_t first, uint32_t count, RenderStats& stats, const Mesh& mesh) {
+    void Draw(GpuMesh& m, const DrawBatch& b, RenderStats& stats) {
+        const uint32_t first = b.first, count = b.count;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         size_t base = static_cast<size_t>(first) * sizeof(InstanceData);
         for (GLuint i = 0; i < 4; ++i)
@@ -627,17 +632,22 @@ struct GlDevice::State {
                                   reinterpret_cast<void*>(base + i * sizeof(glm::vec4)));
         glVertexAttribPointer(AInstanceColor, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                               reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(count));
+        glVertexAttribPointer(AInstanceParams, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, params)));
+        const bool run = b.indexCount > 0 && b.firstIndex + b.indexCount <= static_cast<uint32_t>(m.indexCount);
+        const GLsizei indices = run ? static_cast<GLsizei>(b.indexCount) : m.indexCount;
+        const auto* offset = reinterpret_cast<const void*>(run ? b.firstIndex * sizeof(uint32_t) : size_t{0});
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, offset, static_cast<GLsizei>(count));
         ++stats.drawCalls;
         stats.instances += static_cast<int>(count);
-        stats.triangles += static_cast<int>(mesh.Data().TriangleCount() * count);
+        stats.triangles += static_cast<int>(indices / 3) * static_cast<int>(count);
     }
 };
 
-GlDevice::GlDevice(bool gles) : _s(std::make_unique<State>()) {
+GlDevice::GlDevice(bool gles, bool cheapShading) : _s(std::make_unique<State>()) {
     State& s = *_s;
     s.gles = gles;
+    s.cheapShading = cheapShading;
     s.generation = g_nextGeneration.fetch_add(1);
     g_generation.store(s.generation);
     {
@@ -765,7 +775,7 @@ void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(2.0f, 4.0f);
             for (const DrawBatch& b : pass.shadowCasters)
-                s.Draw(*s.MeshBuffers(*b.mesh), b.first, b.count, stats, *b.mesh);
+                s.Draw(*s.MeshBuffers(*b.mesh), b, stats);
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
         s.program = nullptr;
@@ -791,7 +801,7 @@ void GlDevice::DrawCamera(const CameraPass& pass, RenderTexture& target) {
             s.SetMaterial(*p, b.material);
             if (&shader != lastShader) s.ApplyShaderState(shader);
             lastShader = &shader;
-            s.Draw(*s.MeshBuffers(*b.mesh), b.first, b.count, stats, *b.mesh);
+            s.Draw(*s.MeshBuffers(*b.mesh), b, stats);
         }
     }
     glDepthMask(GL_TRUE);
@@ -811,6 +821,7 @@ void GlDevice::Blit(RenderTexture& source, RenderTexture& destination, const Mat
     if (!p) return;
     ++stats.passes;
     ++stats.drawCalls;
+    ++stats.triangles;  // one triangle over the whole target
     s.BindTarget(destination);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

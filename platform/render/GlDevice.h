@@ -13,7 +13,9 @@ namespace Platform {
 
 class GlDevice final : public RenderDevice {
 public:
-    explicit GlDevice(bool gles);
+    // `cheapShading` compiles the scene shaders with CHEAP_SHADING defined: the low tier's
+    // lighter fragment path (one shadow comparison instead of nine).
+    explicit GlDevice(bool gles, bool cheapShading = false);
     ~GlDevice() override;
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;

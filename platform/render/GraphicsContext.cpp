@@ -78,6 +78,10 @@ QualitySettings SettingsFor(GraphicsQuality quality) {
     if (quality == GraphicsQuality::Low) {
         s.msaaSamples = 0;
         s.shadowMapSize = 1024;
+        // A software rasteriser's frame is its fill: the scene at three quarters of each side is
+        // about half the pixels to shade, and one shadow comparison a pixel instead of nine.
+        s.sceneScale = 0.75f;
+        s.cheapShading = true;
     }
     return s;
 }

@@ -31,6 +31,8 @@ enum class GraphicsQuality { Auto, Low, High };
 struct QualitySettings {
     int msaaSamples = 4;      // asked for at context creation
     int shadowMapSize = 2048; // texels along each side of the sun's shadow map
+    float sceneScale = 1.0f;  // the cameras draw at this fraction of the screen's sides
+    bool cheapShading = false;  // the lighter fragment path of the scene shaders
 };
 
 // The settings of a tier (Auto counts as High: it is resolved before this is asked).

@@ -1,5 +1,6 @@
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
 #include <glm/common.hpp>
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,27 @@ void Mesh::AddDetail(std::shared_ptr<Mesh> coarser, float maxRadiusPixels) {
     if (!coarser) return;
     coarser->name = name;
     _details.push_back({maxRadiusPixels, std::move(coarser)});
+}
+
+const std::vector<Mesh::Chunk>& Mesh::Chunks() const {
+    if (_chunksVersion == _version) return _chunks;
+    _chunksVersion = _version;
+    _chunks.clear();
+    if (_data.TriangleCount() < ChunkedFrom) return _chunks;
+    const size_t step = ChunkTriangles * 3;
+    for (size_t first = 0; first < _data.indices.size(); first += step) {
+        Chunk c;
+        c.firstIndex = static_cast<uint32_t>(first);
+        c.indexCount = static_cast<uint32_t>(std::min(step, _data.indices.size() - first));
+        c.bounds.min = c.bounds.max = _data.vertices[_data.indices[first]].position;
+        for (size_t i = first; i < first + c.indexCount; ++i) {
+            const glm::vec3& p = _data.vertices[_data.indices[i]].position;
+            c.bounds.min = glm::min(c.bounds.min, p);
+            c.bounds.max = glm::max(c.bounds.max, p);
+        }
+        _chunks.push_back(c);
+    }
+    return _chunks;
 }
 
 const Mesh& Mesh::ForRadiusPixels(float radiusPixels) const {
@@ -102,6 +124,15 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, const std::string& n
     }
     auto mesh = std::make_shared<Mesh>(std::move(data));
     mesh->name = name;
+    if (kind == "roundedBox") {
+        // A rounded box is a sphere grid pushed out to its faces (512 triangles at the usual 4
+        // segments). Below 8 pixels of radius its rounding covers a pixel or two and a plain box
+        // of the same size shows the same; below 40, 2 segments (the fewest that keep its faces
+        // flat: an even number per quarter) round it as finely as the pixels show.
+        mesh->AddDetail(std::make_shared<Mesh>(Primitives::Box(size)), 8.0f);
+        if (seg > 2) mesh->AddDetail(std::make_shared<Mesh>(Primitives::RoundedBox(size, radius, 2)), 40.0f);
+        return mesh;
+    }
     for (const DetailStep& step : kDetailSteps) {
         if (step.segments >= seg) continue;
         if (kind == "sphere")
@@ -111,6 +142,9 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, const std::string& n
         else if (kind == "capsule")
             mesh->AddDetail(std::make_shared<Mesh>(Primitives::Capsule(radius, height, step.segments,
                                                                        std::max(2, step.segments / 3))),
+                            step.maxRadiusPixels);
+        else if (kind == "cylinder")
+            mesh->AddDetail(std::make_shared<Mesh>(Primitives::Cylinder(radius, height, step.segments)),
                             step.maxRadiusPixels);
     }
     return mesh;

@@ -7,7 +7,8 @@
 //   { "primitive": "roundedBox", "size": [1, 1, 1], "radius": 0.1, "segments": 4 }
 // primitives: box (size), roundedBox (size, radius, segments), sphere (radius, segments),
 // capsule (radius, height, segments), cylinder (radius, height, segments), plane (size: [x, z]).
-// Spheres and capsules come with coarser detail levels for when they are small on screen.
+// Spheres, capsules, cylinders and rounded boxes come with coarser detail levels for when they
+// are small on screen.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -50,6 +51,16 @@ public:
     const Mesh& ForRadiusPixels(float radiusPixels) const;
     size_t DetailCount() const { return _details.size(); }
 
+    // A long mesh (a road along the whole track) cut into runs of triangles in index order,
+    // each with its box, so the renderer can draw only the stretch of it that is in view. Empty
+    // for meshes under ChunkedFrom triangles; worked out on first use after each change.
+    struct Chunk {
+        uint32_t firstIndex = 0, indexCount = 0;
+        Bounds bounds;
+    };
+    static constexpr size_t ChunkedFrom = 4096, ChunkTriangles = 256;
+    const std::vector<Chunk>& Chunks() const;
+
     std::string name;
     const GpuSlot& Gpu() const { return _gpu; }
 
@@ -66,6 +77,8 @@ private:
         std::shared_ptr<Mesh> mesh;
     };
     std::vector<Detail> _details;  // coarsest first
+    mutable std::vector<Chunk> _chunks;
+    mutable uint64_t _chunksVersion = 0;
     GpuSlot _gpu;
 };
 

@@ -17,17 +17,24 @@ class RenderTexture;
 class Texture2D;
 
 // One drawn copy of a mesh: where, and a colour multiplied into the material's (particles).
+// With an instanced shader the material's colour is already in `color`, and its float
+// properties are `params`.
 struct InstanceData {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
+    glm::vec4 params{0.0f};
 };
 
-// Instances [first, first + count) of the pass's instance list drawn with one call.
+// Instances [first, first + count) of the pass's instance list drawn with one call. With an
+// instanced shader `material` is the first instance's: the others' values are in their instances.
 struct DrawBatch {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     uint32_t first = 0;
     uint32_t count = 0;
+    // Of the mesh's indices, the run drawn; a count of 0 draws them all (only a long mesh's
+    // stretch in view is given one, Mesh::Chunks).
+    uint32_t firstIndex = 0, indexCount = 0;
 };
 
 // Texels along each side of the directional light's shadow map, unless the quality tier sets
@@ -127,6 +134,7 @@ public:
     void DrawCamera(const CameraPass& pass, RenderTexture&) override;
     void Blit(RenderTexture&, RenderTexture&, const Material*) override {
         ++stats.drawCalls;
+        ++stats.triangles;
         ++stats.passes;
     }
     void DrawUi(const UiDrawList& list, glm::ivec2) override {

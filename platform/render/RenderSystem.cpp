@@ -49,14 +49,41 @@ struct ClipPlanes {
     }
 };
 
-// The on-screen radius, in pixels, whose detail level every shadow caster of a shape is drawn
-// with: the middle one of a sphere or capsule.
-constexpr float kShadowDetailPixels = 30.0f;
 
-// A draw item's bounding sphere in world space: its mesh's box around the model matrix.
-void WorldSphere(const DrawItem& item, glm::vec3& centre, float& radius) {
-    const Bounds& b = item.mesh->GetBounds();
-    const glm::mat4& m = item.instance.model;
+// An instanced shader's material, written into one instance: its colour multiplied into the
+// instance's, its float properties in the order the shader declares them.
+void CarryMaterial(const Material& material, InstanceData& instance) {
+    int next = 0;
+    for (const ShaderProperty& p : material.GetShader()->Properties()) {
+        const glm::vec4 v = material.GetColor(p.id);
+        if (p.kind == ShaderProperty::Kind::Color)
+            instance.color *= v;
+        else if (next < 4)
+            instance.params[next++] = v.x;
+    }
+}
+
+// Adds a chunk (they come in index order) to a long mesh's runs: it extends the last run when it
+// follows on; past kMaxRuns the two runs with the least between them are joined.
+void AddToRuns(std::vector<IndexRun>& runs, uint32_t first, uint32_t count) {
+    if (!runs.empty() && runs.back().first + runs.back().count == first) {
+        runs.back().count += count;
+        return;
+    }
+    runs.push_back({first, count});
+    if (runs.size() <= kMaxRuns) return;
+    size_t join = 0;
+    uint32_t least = UINT32_MAX;
+    for (size_t k = 0; k + 1 < runs.size(); ++k) {
+        const uint32_t gap = runs[k + 1].first - (runs[k].first + runs[k].count);
+        if (gap < least) least = gap, join = k;
+    }
+    runs[join].count = runs[join + 1].first + runs[join + 1].count - runs[join].first;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(join) + 1);
+}
+
+// A box's bounding sphere in world space, around the model matrix.
+void WorldSphere(const Bounds& b, const glm::mat4& m, glm::vec3& centre, float& radius) {
     centre = glm::vec3(m * glm::vec4(b.Center(), 1.0f));
     const float scale = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
                                             glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
@@ -85,6 +112,18 @@ RenderSystem* RenderSystem::Current() {
 
 void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
     _device = std::move(device);
+}
+
+void RenderSystem::SetSceneScale(float scale) {
+    _sceneScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+glm::ivec2 RenderSystem::SceneSize(glm::ivec2 screen) const {
+    if (_sceneScale >= 1.0f) return screen;
+    auto side = [&](int pixels) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * _sceneScale)));
+    };
+    return {side(screen.x), side(screen.y)};
 }
 
 void RenderSystem::AddOverlay(RenderOverlay& overlay, int order) {
@@ -129,6 +168,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
 
     // Lighting.
     LightingState& l = pass.lighting;
+    float shadowTexelsPerUnit = 0.0f;
     l = LightingState{};
     RenderSettings defaults;
     const RenderSettings& env = settings ? *settings : defaults;
@@ -154,6 +194,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             glm::vec3 c = glm::vec3(rot * glm::vec4(centre, 1.0f));
             l.shadowMapSize = _shadowMapSize;
             float texel = 2.0f * radius / static_cast<float>(_shadowMapSize);
+            shadowTexelsPerUnit = 1.0f / texel;
             c.x = std::floor(c.x / texel) * texel;
             c.y = std::floor(c.y / texel) * texel;
             glm::mat4 ortho = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
@@ -170,19 +211,22 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     const ClipPlanes view(pass.viewProjection);
     std::optional<ClipPlanes> shadowBox;
     if (l.shadows) shadowBox.emplace(l.shadowViewProjection);
-    // Pixels of on-screen radius per unit of world radius at unit distance.
-    const float pixelsPerUnit = pass.projection[1][1] * 0.5f * static_cast<float>(std::max(Screen::Height(), 1));
+    // Pixels of on-screen radius per unit of world radius at unit distance, in the pixels the
+    // camera really draws (fewer than the screen's when the tier draws the scene smaller).
+    const float pixelsPerUnit =
+        pass.projection[1][1] * 0.5f * static_cast<float>(std::max(SceneSize({1, Screen::Height()}).y, 1));
     const glm::vec3 forward = ct.Forward();
     _visible.assign(items.size(), 0);
     _casts.assign(items.size(), 0);
     _shadowMeshes.assign(items.size(), nullptr);
+    _shadowDetail.clear();
     for (uint32_t i = 0; i < items.size(); ++i) {
         DrawItem& it = items[i];
         const Shader* s = it.material->GetShader().get();
         if (!s) continue;
         glm::vec3 centre;
         float radius;
-        WorldSphere(it, centre, radius);
+        WorldSphere(it.mesh->GetBounds(), it.instance.model, centre, radius);
         const float distance = glm::length(centre - pass.position);
         const bool fogged = l.fog && s->Fogged() && distance - radius > l.fogEnd;
         _visible[i] = !fogged && view.Touches(centre, radius);
@@ -192,9 +236,65 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         const float depth = std::max(glm::dot(centre - pass.position, forward), camera.nearClip);
         const Mesh& asset = *it.mesh;
         it.mesh = &asset.ForRadiusPixels(radius * pixelsPerUnit / depth);
-        // The shadow map is coarser than the screen: every caster of a shape takes one middle
-        // level, so that the shadow pass stays one draw per shape however near or far its copies.
-        _shadowMeshes[i] = &asset.ForRadiusPixels(kShadowDetailPixels);
+        _shadowMeshes[i] = &asset;
+        if (_casts[i] && asset.DetailCount() > 0) {
+            // The shadow map's texels are the same size everywhere in its box: a shape's casters
+            // all take the level its largest one needs there, so that the shadow pass stays one
+            // draw per shape however near or far its copies. A shadow's edge is filtered over
+            // about three texels, so a shape needs there the detail of one a third of the size
+            // on screen.
+            const float texels = radius * shadowTexelsPerUnit / 3.0f;
+            auto same = [&](const std::pair<const Mesh*, float>& a) { return a.first == &asset; };
+            auto at = std::find_if(_shadowDetail.begin(), _shadowDetail.end(), same);
+            if (at == _shadowDetail.end())
+                _shadowDetail.emplace_back(&asset, texels);
+            else
+                at->second = std::max(at->second, texels);
+        }
+    }
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        if (!_casts[i] || _shadowMeshes[i]->DetailCount() == 0) continue;
+        for (const auto& [asset, texels] : _shadowDetail)
+            if (asset == _shadowMeshes[i]) {
+                _shadowMeshes[i] = &asset->ForRadiusPixels(texels);
+                break;
+            }
+    }
+
+    // A long mesh draws, in each pass, only the runs of its chunks that pass can see (a road
+    // along the whole track is mostly behind the camera, out of the shadow map's box or past the
+    // fog), at most kMaxRuns of them, the nearest runs joined across what lies between; with
+    // none in view it is left out of that pass.
+    _runs.assign(items.size(), Runs{});
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        if (!_visible[i] && !_casts[i]) continue;
+        DrawItem& it = items[i];
+        // The camera and the shadow pass may draw different detail levels of a shape.
+        const std::vector<Mesh::Chunk>& seen = it.mesh->Chunks();
+        const std::vector<Mesh::Chunk>& cast = _casts[i] ? _shadowMeshes[i]->Chunks() : seen;
+        if (seen.empty() && cast.empty()) continue;
+        const bool fogs = l.fog && it.material->GetShader()->Fogged();
+        Runs& r = _runs[i];
+        r.chunked = true;
+        auto inRuns = [&](const std::vector<Mesh::Chunk>& chunks, std::vector<IndexRun>& runs, auto touches) {
+            if (chunks.empty()) return runs.push_back({}), void();  // a short mesh: all of it
+            for (const Mesh::Chunk& c : chunks) {
+                glm::vec3 centre;
+                float radius;
+                WorldSphere(c.bounds, it.instance.model, centre, radius);
+                if (touches(centre, radius)) AddToRuns(runs, c.firstIndex, c.indexCount);
+            }
+        };
+        if (_visible[i])
+            inRuns(seen, r.view, [&](const glm::vec3& centre, float radius) {
+                return view.Touches(centre, radius) &&
+                       !(fogs && glm::length(centre - pass.position) - radius > l.fogEnd);
+            });
+        if (_casts[i])
+            inRuns(cast, r.shadow,
+                   [&](const glm::vec3& centre, float radius) { return shadowBox->Touches(centre, radius); });
+        if (r.view.empty()) _visible[i] = 0;
+        if (r.shadow.empty()) _casts[i] = 0;
     }
 
     // Opaque: grouped by shader, material, mesh.
@@ -205,15 +305,37 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         const Shader* s = items[i].material->GetShader().get();
         (s->Queue() == RenderQueue::Transparent ? transparent : _order).push_back(i);
     }
+    // What an item batches by besides its mesh: its material, or with an instanced shader (whose
+    // material travels in each instance) the shader alone.
+    auto batchKey = [&](const DrawItem& it) -> const void* {
+        const Shader* s = it.material->GetShader().get();
+        return s->Instanced() ? static_cast<const void*>(s) : static_cast<const void*>(it.material);
+    };
     auto appendBatches = [&](const std::vector<uint32_t>& order, std::vector<DrawBatch>& out,
                              bool byMaterial, const std::vector<const Mesh*>* meshes = nullptr) {
+        const void* lastKey = nullptr;
         for (uint32_t idx : order) {
             const DrawItem& it = items[idx];
-            const Material* m = byMaterial ? it.material : nullptr;
+            const void* key = byMaterial ? batchKey(it) : nullptr;
             const Mesh* mesh = meshes ? (*meshes)[idx] : it.mesh;
-            if (out.empty() || out.back().mesh != mesh || out.back().material != m)
-                out.push_back({mesh, m, static_cast<uint32_t>(pass.instances.size()), 0});
+            const Runs& r = _runs[idx];
+            if (r.chunked) {
+                // Each run of a long mesh is a draw of its own (it is one instance anyway).
+                const auto first = static_cast<uint32_t>(pass.instances.size());
+                for (const IndexRun& run : meshes ? r.shadow : r.view)
+                    out.push_back({mesh, byMaterial ? it.material : nullptr, first, 1, run.first, run.count});
+                pass.instances.push_back(it.instance);
+                if (byMaterial && it.material->GetShader()->Instanced())
+                    CarryMaterial(*it.material, pass.instances.back());
+                lastKey = nullptr;
+                continue;
+            }
+            if (out.empty() || out.back().mesh != mesh || lastKey != key || out.back().indexCount != 0)
+                out.push_back({mesh, byMaterial ? it.material : nullptr,
+                               static_cast<uint32_t>(pass.instances.size()), 0});
+            lastKey = key;
             pass.instances.push_back(it.instance);
+            if (byMaterial && it.material->GetShader()->Instanced()) CarryMaterial(*it.material, pass.instances.back());
             ++out.back().count;
         }
     };
@@ -221,7 +343,8 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         const DrawItem &x = items[a], &y = items[b];
         const Shader *sx = x.material->GetShader().get(), *sy = y.material->GetShader().get();
         if (sx != sy) return sx < sy;
-        if (x.material != y.material) return x.material < y.material;
+        const void *kx = batchKey(x), *ky = batchKey(y);
+        if (kx != ky) return kx < ky;
         if (x.mesh != y.mesh) return x.mesh < y.mesh;
         return a < b;
     });
@@ -271,6 +394,10 @@ void RenderSystem::Step(World& world) {
         _device->DrawCamera(_pass, _screen);
     }
 
+    // A tier that draws the scene smaller draws each camera offscreen; the stretch onto the
+    // screen is the last image hook's own copy, or a plain copy when the camera has none.
+    const glm::ivec2 scene = drawn ? SceneSize(screen) : screen;
+    const bool stretched = scene != screen;
     for (Camera* camera : cameras) {
         std::vector<Component*> filters;
         for (const auto& c : camera->GetObject().Components())
@@ -279,11 +406,17 @@ void RenderSystem::Step(World& world) {
             BuildPass(*camera, renderers, light, settings, aspect, _pass);
         else
             _pass = CameraPass{};
-        if (filters.empty()) {
+        if (filters.empty() && !stretched) {
             _device->DrawCamera(_pass, _screen);
             continue;
         }
-        for (RenderTexture& b : _buffers) b.Resize(screen.x, screen.y);
+        if (filters.empty()) {
+            _scene.Resize(scene.x, scene.y);
+            _device->DrawCamera(_pass, _scene);
+            _device->Blit(_scene, _screen, nullptr);
+            continue;
+        }
+        for (RenderTexture& b : _buffers) b.Resize(scene.x, scene.y);
         _device->DrawCamera(_pass, _buffers[0]);
         RenderTexture* source = &_buffers[0];
         for (size_t i = 0; i < filters.size(); ++i) {

@@ -45,6 +45,13 @@ inline constexpr int WorldLines = -100;
 inline constexpr int Ui = 0;
 }  // namespace OverlayOrder
 
+// Indices [first, first + count) of a mesh.
+struct IndexRun {
+    uint32_t first = 0, count = 0;
+};
+// The most runs of a long mesh one pass draws (each is a draw call).
+inline constexpr size_t kMaxRuns = 2;
+
 class RenderSystem : public EngineSystem {
 public:
     RenderSystem();
@@ -74,6 +81,13 @@ public:
     // Texels along each side of the sun's shadow map (the quality tier's choice).
     void SetShadowMapSize(int texels) { _shadowMapSize = texels < 16 ? 16 : texels; }
     int ShadowMapTexels() const { return _shadowMapSize; }
+    // The cameras' images at this fraction of the screen's width and height (the quality tier's
+    // choice, from 0.25 to 1), stretched over the screen with a linear filter; overlays (the UI)
+    // still draw at the screen's own size over them.
+    void SetSceneScale(float scale);
+    float SceneScale() const { return _sceneScale; }
+    // The size the cameras draw at on a screen of `screen` pixels.
+    glm::ivec2 SceneSize(glm::ivec2 screen) const;
 
     void Step(World& world) override;
     // Statistics of the last frame drawn.
@@ -96,10 +110,18 @@ private:
     std::vector<uint32_t> _order;
     std::vector<uint8_t> _visible, _casts;  // per collected item: seen by the camera, in the shadow box
     std::vector<const Mesh*> _shadowMeshes;  // per collected item: the detail level it casts with
+    std::vector<std::pair<const Mesh*, float>> _shadowDetail;  // per shape: its largest caster, in texels
+    struct Runs {  // per collected item: of a long mesh (Mesh::Chunks), the index runs each pass draws
+        bool chunked = false;
+        std::vector<IndexRun> view, shadow;
+    };
+    std::vector<Runs> _runs;
     RenderTexture _screen;
+    RenderTexture _scene;  // a camera's image below the screen's size, before it is stretched
     RenderTexture _buffers[2];
     RenderStats _stats;
     int _shadowMapSize = ShadowMapSize;
+    float _sceneScale = 1.0f;
 };
 
 }  // namespace Platform

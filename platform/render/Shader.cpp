@@ -157,12 +157,25 @@ std::shared_ptr<Shader> Shader::FromSource(std::string name, std::string source,
             p.id = PropertyToID(p.name);
             if (shader->FindProperty(p.id)) return fail("property " + p.name + " is declared twice");
             shader->_properties.push_back(std::move(p));
+        } else if (key == "instanced") {
+            if (!value.empty()) return fail("instanced takes no value, not \"" + value + "\"");
+            shader->_instanced = true;
         } else {
             return fail("unknown declaration \"" + key + "\"");
         }
     }
     if (!hasVertex || !hasFragment)
         return error = "Shader " + shader->_name + " needs both a VERTEX and a FRAGMENT part", nullptr;
+    if (shader->_instanced) {
+        int colors = 0, floats = 0;
+        for (const ShaderProperty& p : shader->_properties) (p.kind == ShaderProperty::Kind::Color ? colors : floats)++;
+        if (colors > 1 || floats > 4)
+            return error = "Shader " + shader->_name +
+                           ": an instanced shader carries at most one colour and four float properties "
+                           "per instance (it declares " +
+                           std::to_string(colors) + " and " + std::to_string(floats) + ")",
+                   nullptr;
+    }
     return shader;
 }
 

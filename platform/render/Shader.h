@@ -13,6 +13,12 @@
 //   //! cull back | off
 //   //! property color _Color 1 1 1 1   a colour property with its default (RGBA)
 //   //! property float _Glossiness 0.5  a float property with its default
+//   //! instanced                       the material travels with each instance, so copies of a
+//                                       mesh drawn with different materials of this shader are
+//                                       one draw: its colour property (at most one) is multiplied
+//                                       into the instance colour (v_Color), its float properties
+//                                       (at most four) are v_Params.x, .y, .z, .w in the order
+//                                       declared; the shader reads those instead of the uniforms
 //
 // Property ids are made from names (PropertyToID) and are the same for every shader in a run.
 #include <glm/vec4.hpp>
@@ -60,6 +66,7 @@ public:
     // leaves out what lies wholly past it.
     bool Fogged() const { return _fogged; }
     bool Cull() const { return _cull; }
+    bool Instanced() const { return _instanced; }
     const std::vector<ShaderProperty>& Properties() const { return _properties; }
     const ShaderProperty* FindProperty(int id) const;
 
@@ -73,6 +80,7 @@ private:
     bool _zwrite = true;
     bool _fogged = false;
     bool _cull = true;
+    bool _instanced = false;
     std::vector<ShaderProperty> _properties;
     GpuSlot _gpu;
 };

@@ -16,6 +16,10 @@ struct UiBuilder {
     UiDrawList& list;
     // Multiplies every colour added (a pressed button's look).
     glm::vec4 tint{1.0f};
+    // Counting only (nothing will be drawn: the null device): quads are counted in `counted`
+    // and not written to the list.
+    bool countOnly = false;
+    int counted = 0;
     // Adds a quad; corners in pixels, `local` the corners relative to the rounded rectangle's
     // centre, `half` its half size, `radius` in pixels; kind 0 a filled shape, 1 a glyph.
     void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,

@@ -264,6 +264,7 @@ Object* UiSystem::HitTest(glm::vec2 p) const {
 
 void UiSystem::Deliver(Object* receiver, EventTriggerType type, PointerEventData& data) {
     if (!receiver || !receiver->ActiveInHierarchy()) return;
+    _delivered = true;
     for (EventTrigger* trigger : receiver->GetComponents<EventTrigger>()) {
         if (!trigger->IsActiveAndEnabled()) continue;
         try {
@@ -331,9 +332,11 @@ void UiSystem::Step(World& world) {
     if (readInput) {
         bool down = Input::GetMouseButtonDown(0), held = Input::GetMouseButton(0),
              up = Input::GetMouseButtonUp(0);
+        _delivered = false;
         ProcessPointer(world, down, held, up, Input::MousePosition());
-        // Handlers may have shown, hidden or moved things; lay out again for drawing.
-        if (down || up || held) Layout(world);
+        // Handlers may have shown, hidden or moved things; lay out again for drawing. A press
+        // that reached no receiver (the finger stretching the arms) ran none.
+        if (_delivered) Layout(world);
     }
 }
 
@@ -341,6 +344,8 @@ void UiSystem::Step(World& world) {
 
 void UiBuilder::Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,
                      glm::vec2 localMin, glm::vec2 localMax, glm::vec2 half, float radius, float kind) {
+    ++counted;
+    if (countOnly) return;
     auto base = static_cast<uint32_t>(list.vertices.size());
     glm::vec2 params(radius, kind);
     const glm::vec4 c = color * tint;
@@ -360,9 +365,16 @@ void UiSystem::DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) {
     _list.font = nullptr;
     _quads = 0;
     UiBuilder builder{_list};
+    // Nothing is drawn on the null device: the quads (ten a glyph of an outlined label) are
+    // counted, with the draws they would take, and never written.
+    builder.countOnly = device.IsNull();
     auto flush = [&] {
-        _quads += static_cast<int>(_list.indices.size() / 6);
-        device.DrawUi(_list, screenSize);
+        _quads += builder.counted;
+        if (builder.countOnly)
+            ++device.stats.drawCalls;
+        else
+            device.DrawUi(_list, screenSize);
+        builder.counted = 0;
         _list.Clear();
     };
     for (const Drawn& d : _drawn) {
@@ -370,14 +382,14 @@ void UiSystem::DrawOverlay(RenderDevice& device, glm::ivec2 screenSize) {
         const Font* f = d.graphic->UsesFont();
         if (f) {
             const Texture2D* atlas = &f->Atlas();
-            if (_list.font && _list.font != atlas && !_list.indices.empty()) flush();
+            if (_list.font && _list.font != atlas && builder.counted > 0) flush();
             _list.font = atlas;
         }
         const Button* button = d.button.TryGet();
         builder.tint = button && button->Pressed() ? button->pressedTint : glm::vec4(1.0f);
         d.graphic->Build(*d.rect, builder);
     }
-    if (!_list.indices.empty()) flush();
+    if (builder.counted > 0) flush();
 }
 
 }  // namespace Platform

@@ -71,6 +71,7 @@ private:
     int _quads = 0;
     Ref<Object> _hovered, _pressed;
     bool _dragging = false;
+    bool _delivered = false;  // a pointer event reached a receiver this frame
     glm::vec2 _pressPosition{0.0f}, _lastPosition{0.0f};
 };
 

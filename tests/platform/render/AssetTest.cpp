@@ -71,6 +71,9 @@ TEST(ShaderSource, DeclarationsAndTheirMistakes) {
         {"#include \"nowhere.glsl\"\nVERTEX FRAGMENT", "cannot include \"nowhere.glsl\""},
         {"#include \"../x.glsl\"\nVERTEX FRAGMENT", "must name a file beside the shader"},
         {"void main() {}", "needs both a VERTEX and a FRAGMENT part"},
+        {"//! instanced yes\nVERTEX FRAGMENT", "instanced takes no value"},
+        {"//! instanced\n//! property color _A 1 1 1 1\n//! property color _B 1 1 1 1\nVERTEX FRAGMENT",
+         "at most one colour and four float properties per instance (it declares 2 and 0)"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Shader::FromSource("shaders/bad.glsl", c.source, "/tmp", error)) << c.source;
@@ -141,7 +144,8 @@ TEST(MeshFile, PrimitivesByNameAndMistakesNamed) {
     }
 }
 
-// With the null device: batching by material and mesh, transparent order and shadow casters.
+// With the null device: batching by material and mesh (by shader and mesh for an instanced
+// shader, its material in each instance), transparent order and shadow casters.
 TEST(RenderBatching, SameMeshAndMaterialShareABatchAndGlassSortsFarToNear) {
     Screen::SetSize(100, 100);
     RegisterRenderAssetLoaders();
@@ -151,6 +155,10 @@ TEST(RenderBatching, SameMeshAndMaterialShareABatchAndGlassSortsFarToNear) {
     w.CreateObject("Sun").AddComponent<Light>();
     auto lit = Assets::Load<Material>("materials/Lit.json");
     auto other = std::make_shared<Material>(*lit);
+    other->SetColor("_Color", {0.5f, 0.25f, 1.0f, 1.0f});
+    other->SetFloat("_Glossiness", 0.75f);
+    auto tinted = Assets::Load<Material>("materials/VertexColor.json");  // not instanced
+    auto tinted2 = std::make_shared<Material>(*tinted);
     auto glass = Assets::Load<Material>("materials/Glass.json");
     auto cube = std::make_shared<Mesh>(Primitives::Box());
     auto ball = std::make_shared<Mesh>(Primitives::Sphere());
@@ -167,14 +175,35 @@ TEST(RenderBatching, SameMeshAndMaterialShareABatchAndGlassSortsFarToNear) {
     add(cube, glass, 8);
     add(ball, glass, 5);
     add(cube, lit, 1)->SetEnabled(false);
+    add(cube, tinted, 3);
+    add(cube, tinted2, 4);
 
     CameraPass pass;
     RenderSystem& rs = *w.GetSystem<RenderSystem>();
     rs.BuildPass(cam, w.FindAll<Renderer>(), w.FindFirst<Light>(), nullptr, 1.0f, pass);
-    EXPECT_EQ(pass.opaque.size(), 4u);  // {lit, other} × {cube, ball}
+    // Lit is instanced: {cube, ball}, whichever of its materials; the vertex-colour materials
+    // split: {tinted, tinted2} × cube.
+    EXPECT_EQ(pass.opaque.size(), 4u);
     uint32_t opaqueInstances = 0;
     for (auto& b : pass.opaque) opaqueInstances += b.count;
-    EXPECT_EQ(opaqueInstances, 10u);  // the disabled renderer is not there
+    EXPECT_EQ(opaqueInstances, 12u);  // the disabled renderer is not there
+    int carried = 0;
+    for (auto& b : pass.opaque) {
+        if (!b.material->GetShader()->Instanced()) {
+            EXPECT_EQ(b.count, 1u);
+            EXPECT_EQ(pass.instances[b.first].color, glm::vec4(1.0f));  // the colour is the material's
+            continue;
+        }
+        for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+            // Renderer i at z = i: multiples of 3 use `other`.
+            const int index = static_cast<int>(pass.instances[i].model[3].z);
+            const Material& m = index % 3 ? *lit : *other;
+            EXPECT_EQ(pass.instances[i].color, m.GetColor(Shader::PropertyToID("_Color"))) << index;
+            EXPECT_EQ(pass.instances[i].params.x, m.GetFloat(Shader::PropertyToID("_Glossiness"))) << index;
+            ++carried;
+        }
+    }
+    EXPECT_EQ(carried, 10);
     ASSERT_EQ(pass.transparent.size(), 3u);
     float z[3];
     for (int i = 0; i < 3; ++i) z[i] = pass.instances[pass.transparent[i].first].model[3].z;

@@ -3,6 +3,7 @@
 // a sun straight overhead whose shadow map covers the 40 units ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/Object.h"
@@ -109,35 +110,135 @@ TEST_F(Culling, WithoutFogTheFarOnesStay) {
     EXPECT_EQ(At(pass, pass.opaque, {0, 0, 300}), 1);
 }
 
-// A sphere asset carries coarser levels; a close one is drawn with the asset's own mesh, ones
-// further away with fewer and fewer triangles; the shadow pass takes the middle level for all.
-TEST_F(Culling, SpheresSmallOnScreenGetFewerTriangles) {
+// Each shape with detail levels: a close one is drawn with the asset's own mesh, ones further
+// away with fewer and fewer triangles; the two inside the shadow map's box (the 40 units ahead)
+// cast with one level, in one draw, whatever level each is drawn with.
+TEST_F(Culling, ShapesSmallOnScreenGetFewerTriangles) {
+    settings->fog = false;
+    const char* shapes[] = {
+        R"({"primitive": "sphere", "radius": 0.5, "segments": 20})",
+        R"({"primitive": "capsule", "radius": 0.5, "height": 1, "segments": 20})",
+        R"({"primitive": "cylinder", "radius": 0.5, "height": 1, "segments": 24})",
+        R"({"primitive": "roundedBox", "size": [1, 1, 1], "radius": 0.25, "segments": 4})",
+    };
+    const glm::vec3 places[] = {{0, 0, 2}, {0, 0, 25}, {0, 0, 150}};
+    for (const char* json : shapes) {
+        SCOPED_TRACE(json);
+        for (Renderer* r : world.FindAll<Renderer>()) r->SetEnabled(false);
+        std::string error;
+        auto shape = Mesh::FromJson(json, "shape", error);
+        ASSERT_TRUE(shape) << error;
+        ASSERT_EQ(shape->DetailCount(), 2u);
+        for (const glm::vec3& at : places) Add("shape", at, "materials/Lit.json", shape);
+        const CameraPass pass = Build();
+        auto drawnWith = [&](glm::vec3 at, const std::vector<DrawBatch>& list) -> const Mesh* {
+            for (const DrawBatch& b : list)
+                for (uint32_t i = b.first; i < b.first + b.count; ++i)
+                    if (glm::length(glm::vec3(pass.instances[i].model[3]) - at) < 1e-4f) return b.mesh;
+            return nullptr;
+        };
+        const Mesh *near = drawnWith(places[0], pass.opaque), *middle = drawnWith(places[1], pass.opaque),
+                   *far = drawnWith(places[2], pass.opaque);
+        ASSERT_TRUE(near && middle && far);
+        EXPECT_EQ(near, shape.get());
+        EXPECT_LT(middle->Data().TriangleCount(), near->Data().TriangleCount());
+        EXPECT_LT(far->Data().TriangleCount(), middle->Data().TriangleCount());
+        EXPECT_GT(far->Data().TriangleCount(), 0u);
+        // The far one is well outside the shadow map's box.
+        ASSERT_EQ(pass.shadowCasters.size(), 1u);
+        EXPECT_EQ(pass.shadowCasters.front().count, 2u);
+        EXPECT_LT(pass.shadowCasters.front().mesh->Data().TriangleCount(), near->Data().TriangleCount());
+    }
+}
+
+// A strip 400 units long along Z (under the camera, which looks along +Z from the origin), one
+// mesh of 8,000 triangles: the camera draws only the stretch from just behind it to the fog's
+// end (50), the shadow pass only what its box holds (the 40 units ahead); turned round, the
+// camera draws the other stretch, and a strip wholly behind it and out of the box is left out.
+TEST_F(Culling, ALongMeshDrawsOnlyItsStretchInView) {
+    MeshData strip;
+    const int quads = 4000;
+    for (int q = 0; q <= quads; ++q) {
+        const float z = -200.0f + 400.0f * static_cast<float>(q) / quads;
+        strip.vertices.push_back({{-1, -1, z}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}});
+        strip.vertices.push_back({{1, -1, z}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}});
+    }
+    for (uint32_t q = 0; q < static_cast<uint32_t>(quads); ++q)
+        strip.indices.insert(strip.indices.end(),
+                             {2 * q, 2 * q + 2, 2 * q + 1, 2 * q + 1, 2 * q + 2, 2 * q + 3});
+    auto mesh = std::make_shared<Mesh>(std::move(strip));
+    ASSERT_FALSE(mesh->Chunks().empty());
+    ASSERT_EQ(mesh->Chunks().back().firstIndex + mesh->Chunks().back().indexCount, mesh->Data().indices.size());
+    MeshRenderer& road = Add("road", {0, 0, 0}, "materials/Lit.json", mesh);
+
+    // The Z range the indices [first, first + count) of the strip cover.
+    auto span = [&](const DrawBatch& b) {
+        glm::vec2 z(1e9f, -1e9f);
+        for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; ++i) {
+            const float v = mesh->Data().vertices[mesh->Data().indices[i]].position.z;
+            z = {std::min(z.x, v), std::max(z.y, v)};
+        }
+        return z;
+    };
+    // A chunk holds 12.8 units of strip; one touching the view or the fog's end may reach that
+    // far past it.
+    const float chunk = 400.0f / quads * Mesh::ChunkTriangles / 2.0f, margin = chunk + 1.0f;
+    struct Case {
+        float yaw;    // of the camera: 0 looks along +Z, 180 along -Z
+        float shift;  // of the strip along Z
+        bool drawn, casts;
+    } cases[] = {
+        {0, 0, true, true},
+        {180, 0, true, true},
+        {180, 300, false, false},  // from 100 to 500: behind a camera turned round
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("yaw " + std::to_string(c.yaw) + ", strip moved " + std::to_string(c.shift));
+        camera->GetTransform().SetEulerAngles({0, c.yaw, 0});
+        road.GetTransform().SetPosition({0, 0, c.shift});
+        const CameraPass pass = Build();
+        if (!c.drawn) {
+            EXPECT_TRUE(pass.opaque.empty());
+        } else {
+            ASSERT_EQ(pass.opaque.size(), 1u);
+            const DrawBatch& b = pass.opaque.front();
+            ASSERT_GT(b.indexCount, 0u);
+            EXPECT_LT(b.indexCount, mesh->Data().indices.size() / 4);
+            // Distances ahead of the camera the run covers: from just behind it to the fog's end.
+            glm::vec2 z = span(b) + c.shift;
+            const glm::vec2 ahead = c.yaw == 0 ? z : glm::vec2(-z.y, -z.x);
+            EXPECT_GE(ahead.x, -margin);
+            EXPECT_LE(ahead.x, 0.0f);
+            EXPECT_GE(ahead.y, settings->fogEnd);
+            EXPECT_LE(ahead.y, settings->fogEnd + margin);
+        }
+        EXPECT_EQ(pass.shadowCasters.empty(), !c.casts);
+        for (const DrawBatch& b : pass.shadowCasters) {
+            EXPECT_GT(b.indexCount, 0u);
+            EXPECT_LT(b.indexCount, mesh->Data().indices.size() / 4);
+        }
+    }
+}
+
+// A finely cut sphere close by is long enough to be cut into chunks, while the shadow pass
+// casts it with a coarser level that is not: each pass's run belongs to the mesh it draws.
+TEST_F(Culling, EachPassTakesTheRunsOfTheLevelItDraws) {
     settings->fog = false;
     std::string error;
-    auto sphere = Mesh::FromJson(R"({"primitive": "sphere", "radius": 0.5, "segments": 20})", "ball", error);
-    ASSERT_TRUE(sphere) << error;
-    ASSERT_EQ(sphere->DetailCount(), 2u);
-    const glm::vec3 places[] = {{0, 0, 2}, {0, 0, 25}, {0, 0, 80}};
-    for (const glm::vec3& at : places) Add("ball", at, "materials/Lit.json", sphere);
+    auto ball = Mesh::FromJson(R"({"primitive": "sphere", "radius": 0.5, "segments": 100})", "ball", error);
+    ASSERT_TRUE(ball) << error;
+    ASSERT_FALSE(ball->Chunks().empty());
+    Add("ball", {0, 0, 2}, "materials/Lit.json", ball);
     const CameraPass pass = Build();
-    auto triangles = [&](glm::vec3 at, const std::vector<DrawBatch>& list) -> size_t {
-        for (const DrawBatch& b : list)
-            for (uint32_t i = b.first; i < b.first + b.count; ++i)
-                if (glm::length(glm::vec3(pass.instances[i].model[3]) - at) < 1e-4f)
-                    return b.mesh->Data().TriangleCount();
-        return 0;
-    };
-    const size_t near = triangles(places[0], pass.opaque), middle = triangles(places[1], pass.opaque),
-                 far = triangles(places[2], pass.opaque);
-    EXPECT_EQ(near, sphere->Data().TriangleCount());
-    EXPECT_LT(middle, near);
-    EXPECT_LT(far, middle);
-    EXPECT_GT(far, 0u);
-    // The two inside the shadow map's box (the 40 units ahead) cast with one middle level, in
-    // one draw, whatever level each is drawn with.
+    ASSERT_EQ(pass.opaque.size(), 1u);
+    EXPECT_EQ(pass.opaque.front().mesh, ball.get());
+    EXPECT_GT(pass.opaque.front().indexCount, 0u);
+    EXPECT_LE(pass.opaque.front().firstIndex + pass.opaque.front().indexCount, ball->Data().indices.size());
     ASSERT_EQ(pass.shadowCasters.size(), 1u);
-    EXPECT_EQ(pass.shadowCasters.front().count, 2u);
-    for (const glm::vec3& at : {places[0], places[1]}) EXPECT_EQ(triangles(at, pass.shadowCasters), middle) << at.z;
+    const DrawBatch& cast = pass.shadowCasters.front();
+    EXPECT_NE(cast.mesh, ball.get());
+    EXPECT_TRUE(cast.mesh->Chunks().empty());
+    EXPECT_EQ(cast.indexCount, 0u);  // all of the coarse level
 }
 
 }  // namespace

@@ -165,6 +165,50 @@ TEST_P(RenderGl, ShadowDarkensTheFloorUnderACaster) {
     EXPECT_GT(ctx->render->Stats().passes, 1);
 }
 
+// The low tier's path: the cheap shaders (one shadow comparison) still shadow the floor, and a
+// scene drawn at half the screen's sides is stretched over all of it, with one more draw (the
+// stretch) counted and the shadow where it was.
+TEST_P(RenderGl, TheLowTierDrawsTheSceneSmallerAndStretchesIt) {
+    auto cheap = std::make_unique<GlDevice>(GetParam(), true);
+    ctx->glDevice = cheap.get();
+    ctx->render->SetDevice(std::move(cheap));
+    camera->backgroundColor = {0, 0, 1, 1};
+    camera->GetTransform().SetPosition({0, 6, -6});
+    camera->GetTransform().LookAt({0, 0, 0});
+    Object& sun = ctx->world->CreateObject("Sun");
+    sun.GetTransform().SetEulerAngles({90, 0, 0});
+    auto& light = sun.AddComponent<Light>();
+    light.shadowStrength = 1.0f;
+    light.shadowDistance = 20.0f;
+    AddMesh("Floor", Primitives::Plane({20, 20}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}), {0, 0, 0});
+    AddMesh("Caster", Primitives::Box({2, 0.2f, 2}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}), {3, 2, 0});
+    const glm::vec3 under = camera->WorldToScreenPoint({3, 0, -0.5f}), beside = camera->WorldToScreenPoint({-3, 0, -0.5f});
+    ctx->Frame();  // a camera's first frame finds out which of its components have image hooks
+    RenderStats full;
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        ctx->render->SetSceneScale(scale);
+        PixelImage img = ctx->Frame();
+        Rgba u = At(img, static_cast<int>(under.x), static_cast<int>(under.y));
+        Rgba b = At(img, static_cast<int>(beside.x), static_cast<int>(beside.y));
+        EXPECT_LT(u.r + 60, b.r) << "under " << Str(u) << " beside " << Str(b);
+        // Every corner of the screen shows the scene (the sky's blue), not what was left there.
+        for (glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(159, 0), glm::ivec2(0, 119), glm::ivec2(159, 119)}) {
+            Rgba c = At(img, corner.x, corner.y);
+            EXPECT_TRUE(c.b > 200 || c.r > 60) << corner.x << ", " << corner.y << " " << Str(c);
+        }
+        const RenderStats& s = ctx->render->Stats();
+        if (scale == 1.0f) {
+            full = s;
+        } else {
+            EXPECT_EQ(s.drawCalls, full.drawCalls + 1);
+            EXPECT_EQ(s.triangles, full.triangles + 1);
+            EXPECT_EQ(s.passes, full.passes + 1);
+        }
+    }
+    EXPECT_EQ(ctx->render->SceneSize({540, 960}), glm::ivec2(270, 480));
+}
+
 // 200 coins with one mesh and material are one instanced draw call, and all of them show.
 TEST_P(RenderGl, RepeatedMeshesAreOneDrawCall) {
     auto gold = MaterialFrom("materials/Unlit.json", {1, 0.8f, 0, 1});
