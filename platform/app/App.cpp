@@ -391,8 +391,12 @@ public:
     int Finish() {
         if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
         if (window && !o.headless) window->Remember();
-        CloseWorld();
         if (hooks.lastRun && ProcessEnd::SkipsTeardown()) {
+            // The world is left standing: its objects, meshes and bodies hold nothing of the
+            // player's (tearing a world down calls no hooks), and taking a level's apart one by
+            // one took 3 to 7 ms of a quit; the system takes its memory back with the rest.
+            // No frame runs again, and the game still lets go of what it holds.
+            LetTheGameGo();
             // The effects' thread may still be reading the sound setting from the store.
             Audio::FinishWork();
             Prefs::Close();
@@ -401,15 +405,21 @@ public:
             Log::CloseFile();
             ProcessEnd::Now(exitCode);
         }
+        CloseWorld();
         return exitCode;
     }
 
 private:
-    // The world goes first, then the game lets go of what it holds (hooks.stop), once.
+    // The world goes first, then the game lets go of what it holds.
     void CloseWorld() {
         context.reset();
         window.reset();
         world.reset();
+        LetTheGameGo();
+    }
+
+    // hooks.stop, once.
+    void LetTheGameGo() {
         if (hooks.stop && !stopped) exitCode = hooks.stop(exitCode);
         stopped = true;
     }
