@@ -23,6 +23,7 @@
 #include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/io/Assets.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
 #include "platform/io/KeyValueStore.h"
@@ -201,8 +202,13 @@ public:
         // window has nothing to overlap them with, and the thread's allocator arena would only
         // add to its memory.
         Job fontBaker;
-        // Nothing will draw text without a window: the fonts keep their metrics, not bitmaps.
-        if (o.noRender) Font::SetKeepAtlasBitmaps(false);
+        // Nothing will draw text without a window: the fonts keep their metrics, not bitmaps. A
+        // run after one of the other kind (tests run several in one process) must not be handed
+        // a font cached with the other's choice: the cache starts over.
+        if (Font::KeepsAtlasBitmaps() == o.noRender) {
+            Assets::ClearCache();
+            Font::SetKeepAtlasBitmaps(!o.noRender);
+        }
         if (!o.noRender) fontBaker = Job([] { Font::Default(); });
         if (!o.noRender) {
             if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
