@@ -38,19 +38,7 @@ LevelOptions EnemyFirst() {
     o.finishPercent = 0.8;
     o.lastStretchPercent = 0.9;
     o.finalEnemyPercents = {0.91, 0.917, 0.924};
-    o.extra = [](World&, LevelRig& r) {
-        auto& body = r.player.character->AddComponent<Platform::Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
-        auto& box = r.player.character->AddComponent<Platform::BoxCollider>();
-        box.center = {0.0f, 1.0f, 0.0f};
-        box.size = {0.8f, 2.0f, 0.6f};
-        Object& fist = r.player.rightEnd->GetObject();
-        auto& fistBody = fist.AddComponent<Platform::Rigidbody>();
-        fistBody.isKinematic = true;
-        fistBody.useGravity = false;
-        fist.AddComponent<Platform::SphereCollider>().radius = 0.6f;
-    };
+    o.extra = GivePlayerBodies;
     return o;
 }
 

@@ -49,19 +49,7 @@ LevelOptions PlayedLevel() {
     // The final punch is recomputed from the shrinking clip range every frame once forced, so it
     // reaches 0.02 of the track past the last-stretch mark: the final enemies stand within that.
     o.finalEnemyPercents = {0.91, 0.917, 0.924};
-    o.extra = [](World&, LevelRig& r) {
-        auto& body = r.player.character->AddComponent<Platform::Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
-        auto& box = r.player.character->AddComponent<Platform::BoxCollider>();
-        box.center = {0.0f, 1.0f, 0.0f};
-        box.size = {0.8f, 2.0f, 0.6f};
-        Object& fist = r.player.rightEnd->GetObject();
-        auto& fistBody = fist.AddComponent<Platform::Rigidbody>();
-        fistBody.isKinematic = true;
-        fistBody.useGravity = false;
-        fist.AddComponent<Platform::SphereCollider>().radius = 0.6f;
-    };
+    o.extra = GivePlayerBodies;
     return o;
 }
 

@@ -107,6 +107,20 @@ void LevelRig::Release() {
     pointer->Release(input->FrameIndex(), {540, 960});
 }
 
+void GivePlayerBodies(World&, LevelRig& r) {
+    auto& body = r.player.character->AddComponent<Platform::Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    auto& box = r.player.character->AddComponent<Platform::BoxCollider>();
+    box.center = {0.0f, 1.0f, 0.0f};
+    box.size = {0.8f, 2.0f, 0.6f};
+    Object& fist = r.player.rightEnd->GetObject();
+    auto& fistBody = fist.AddComponent<Platform::Rigidbody>();
+    fistBody.isKinematic = true;
+    fistBody.useGravity = false;
+    fist.AddComponent<Platform::SphereCollider>().radius = 0.6f;
+}
+
 LevelRig BuildLevel(World& world, const LevelOptions& o) {
     LevelRig r;
     r.input = &world.AddSystem<InputSystem>(Slots::Input);

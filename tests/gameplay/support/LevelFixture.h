@@ -127,6 +127,10 @@ struct LevelRig {
 
 LevelRig BuildLevel(Platform::World& world, const LevelOptions& options = {});
 
+// For LevelOptions::extra: the player's body and right fist get kinematic bodies and colliders,
+// as in a scene, so the physics step reports their touches.
+void GivePlayerBodies(Platform::World& world, LevelRig& rig);
+
 // A fresh save in a temporary data directory and the level record loaded with a saved level
 // counter, as the load sequence leaves them before a level scene comes alive. Vibrations go to
 // a device that plays nothing (record them with a Platform::HapticRecorder); the "Vibration"
