@@ -46,21 +46,66 @@ bool WorldBox(const Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max) {
     return true;
 }
 
+// The camera's view and projection, taken once a frame: every corner of every blocker is seen
+// through the same two matrices, each of which costs a look-at or a tangent to build. Points go
+// through them exactly as Camera::WorldToScreenPoint takes them.
+struct ScreenProjection {
+    glm::vec2 size;
+    glm::mat4 view, projection;
+    float nearClip;
+    explicit ScreenProjection(const Platform::Camera& camera)
+        : size(static_cast<float>(Platform::Screen::Width()), static_cast<float>(Platform::Screen::Height())),
+          view(camera.ViewMatrix()),
+          projection(camera.ProjectionMatrix(size.x / size.y)),
+          nearClip(camera.nearClip) {}
+    glm::vec3 ToScreen(const glm::vec3& world) const {
+        const glm::vec4 v = view * glm::vec4(world, 1.0f);
+        const glm::vec4 clip = projection * v;
+        const float w = clip.w != 0.0f ? clip.w : 1e-6f;
+        const glm::vec2 ndc(clip.x / w, clip.y / w);
+        return {(ndc.x * 0.5f + 0.5f) * size.x, (ndc.y * 0.5f + 0.5f) * size.y, v.z};
+    }
+};
+
 // Whether any of the box shows on the screen (a box reaching behind the camera counts).
-bool InView(const Platform::Camera& camera, const glm::vec3& min, const glm::vec3& max) {
-    const glm::vec2 screen(static_cast<float>(Platform::Screen::Width()), static_cast<float>(Platform::Screen::Height()));
+bool InView(const ScreenProjection& screen, const glm::vec3& min, const glm::vec3& max) {
     glm::vec2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
     for (int corner = 0; corner < 8; ++corner) {
         const glm::vec3 c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z);
-        const glm::vec3 p = camera.WorldToScreenPoint(c, screen);
-        if (p.z <= camera.nearClip) return true;
+        const glm::vec3 p = screen.ToScreen(c);
+        if (p.z <= screen.nearClip) return true;
         low = glm::min(low, glm::vec2(p));
         high = glm::max(high, glm::vec2(p));
     }
-    return high.x >= 0.0f && high.y >= 0.0f && low.x <= screen.x && low.y <= screen.y;
+    return high.x >= 0.0f && high.y >= 0.0f && low.x <= screen.size.x && low.y <= screen.size.y;
 }
 
 }  // namespace
+
+bool ClearView::CachedWorldBox(size_t slot, Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max) {
+    if (!r.mesh) return false;
+    if (slot >= _boxes.size()) _boxes.resize(slot + 1);
+    Box& box = _boxes[slot];
+    const Platform::Bounds& local = r.mesh->GetBounds();
+    const Platform::Transform& t = r.GetTransform();
+    const uint64_t version = t.Version();
+    const bool same = box.renderer.TryGet() == &r && box.mesh == r.mesh.get() && box.localMin == local.min &&
+                      box.localMax == local.max;
+    // The gate stands on a line placed on the track every frame: its transform is set again
+    // (a new version) to the same matrix.
+    if (!same || (box.transformVersion != version && box.toWorld != t.LocalToWorld())) {
+        box.renderer = Platform::Ref<Platform::MeshRenderer>(r);
+        box.mesh = r.mesh.get();
+        box.localMin = local.min;
+        box.localMax = local.max;
+        box.toWorld = t.LocalToWorld();
+        WorldBox(r, box.min, box.max);
+    }
+    box.transformVersion = version;
+    min = box.min;
+    max = box.max;
+    return true;
+}
 
 void ClearView::LateFrameStep() {
     // What was hidden comes back unless it still stands in the way.
@@ -75,12 +120,14 @@ void ClearView::LateFrameStep() {
     const glm::vec3 points[] = {feet + up * 0.15f, feet + up * 0.5f, feet + up};
     const glm::vec3 forward = camera->GetTransform().Forward();
     const float playerDepth = glm::dot(feet - eye, forward);
+    const ScreenProjection screen(*camera);
+    size_t slot = 0;
     for (const auto& blocker : blockers) {
         const Platform::Object* o = blocker.TryGet();
         if (!o) continue;
         for (Platform::MeshRenderer* r : o->GetComponentsInChildren<Platform::MeshRenderer>()) {
             glm::vec3 min, max;
-            if (!r->IsEnabled() || !WorldBox(*r, min, max)) continue;
+            if (!r->IsEnabled() || !CachedWorldBox(slot++, *r, min, max)) continue;
             min -= glm::vec3(margin);
             max += glm::vec3(margin);
             // The player inside the box (walking through the gate) does not hide it.
@@ -97,7 +144,7 @@ void ClearView::LateFrameStep() {
                 nearest = std::min(nearest, depth);
                 farthest = std::max(farthest, depth);
             }
-            between = between || (farthest > 0.0f && nearest < playerDepth && InView(*camera, min, max));
+            between = between || (farthest > 0.0f && nearest < playerDepth && InView(screen, min, max));
             if (between) {
                 r->SetEnabled(false);
                 _hidden.emplace_back(*r);

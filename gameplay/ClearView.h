@@ -6,6 +6,7 @@
 // in view that is nearer to the camera than the player (the gate just passed, seen from behind)
 // stands in between too: it would fill the screen's lower half or frame the shot from up close.
 #include <memory>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -41,6 +42,19 @@ public:
 
 private:
     std::vector<Platform::Ref<Platform::MeshRenderer>> _hidden;
+    // The world box of each blocker's renderer, in the order they are visited, kept while its
+    // place in the world, mesh and mesh bounds stay as they were: the gate's posts and banner
+    // stand still.
+    struct Box {
+        Platform::Ref<Platform::MeshRenderer> renderer;
+        uint64_t transformVersion = 0;
+        glm::mat4 toWorld{1.0f};
+        const Platform::Mesh* mesh = nullptr;
+        glm::vec3 localMin{0.0f}, localMax{0.0f};
+        glm::vec3 min{0.0f}, max{0.0f};
+    };
+    std::vector<Box> _boxes;
+    bool CachedWorldBox(size_t slot, Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max);
 };
 
 }  // namespace Punchrun

@@ -62,6 +62,28 @@ glm::quat BoneTrack::SampleRotation(float time) const {
     return glm::normalize(glm::slerp(a.value, to, (time - a.time) / span));
 }
 
+const ClipSamples::Pose* ClipSamples::At(const AnimationClip& clip, float t) {
+    // Few clips play at once (a level's enemies, coins and player): a short row to search. Past
+    // kMostTimes different times a step, the animator samples for itself, so a crowd playing
+    // apart never pays more than a few comparisons each.
+    for (size_t i = 0; i < _used; ++i)
+        if (_entries[i].clip == &clip && _entries[i].t == t) return &_entries[i].pose;
+    if (_used == kMostTimes) return nullptr;
+    if (_used == _entries.size()) _entries.emplace_back();
+    Entry& e = _entries[_used++];
+    e.clip = &clip;
+    e.t = t;
+    const size_t n = clip.tracks.size();
+    e.pose.positions.resize(n);
+    e.pose.rotations.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const BoneTrack& track = clip.tracks[i];
+        if (!track.positions.empty()) e.pose.positions[i] = track.SamplePosition(t);
+        if (!track.rotations.empty()) e.pose.rotations[i] = track.SampleRotation(t);
+    }
+    return &e.pose;
+}
+
 std::string AnimationClip::Validate() {
     if (!std::isfinite(length) || length <= 0.0f)
         return "length: " + Number(length) + " is not a positive number of seconds";

@@ -89,6 +89,32 @@ public:
     float WrapTime(float elapsed) const;
 };
 
+// Every track of a clip sampled at one time, kept for the rest of a step: the enemies (and the
+// coins) of a level play the same clip from the same moment, so each step would otherwise sample
+// the same keys once per animator. Only for the length of one animator step: Clear() before it,
+// as a clip may be edited between steps. The values are exactly the tracks' own Sample*(t).
+class ClipSamples {
+public:
+    struct Pose {
+        std::vector<glm::vec3> positions;  // per track (unused for a track without positions)
+        std::vector<glm::quat> rotations;
+    };
+    // The clip's tracks at time t: sampled on the first ask of the step, then shared; nullptr
+    // when the step has seen kMostTimes other clip times already (the caller samples itself).
+    const Pose* At(const AnimationClip& clip, float t);
+    void Clear() { _used = 0; }
+
+private:
+    static constexpr size_t kMostTimes = 8;
+    struct Entry {
+        const AnimationClip* clip = nullptr;
+        float t = 0.0f;
+        Pose pose;
+    };
+    std::vector<Entry> _entries;  // the first _used are this step's; the rest keep their storage
+    size_t _used = 0;
+};
+
 template <>
 struct IsAsset<AnimationClip> : std::true_type {};
 

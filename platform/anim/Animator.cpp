@@ -97,7 +97,7 @@ void Animator::Disabled() {
     CatchUp();
 }
 
-void Animator::Evaluate(float dt) {
+void Animator::Evaluate(float dt, ClipSamples* samples) {
     if (states.empty()) return;
     CatchUp();
     const int value = GetInteger(StringToHash(stateParameter));
@@ -125,20 +125,21 @@ void Animator::Evaluate(float dt) {
         _fadeElapsed += dt;
         weight = std::min(_fadeElapsed / _fadeDuration, 1.0f);
     }
-    Pose(*clip, t, weight);
+    Pose(*clip, t, weight, samples);
 }
 
-void Animator::Pose(const AnimationClip& clip, float t, float weight) {
+void Animator::Pose(const AnimationClip& clip, float t, float weight, ClipSamples* samples) {
+    const ClipSamples::Pose* shared = samples ? samples->At(clip, t) : nullptr;
     for (size_t i = 0; i < _bindings.size(); ++i) {
         Transform* bone = _bindings[i].bone.TryGet();
         if (!bone) continue;
         const BoneTrack& track = clip.tracks[i];
         if (!track.positions.empty()) {
-            glm::vec3 p = track.SamplePosition(t);
+            glm::vec3 p = shared ? shared->positions[i] : track.SamplePosition(t);
             bone->SetLocalPosition(weight < 1.0f ? glm::mix(_bindings[i].fromPosition, p, weight) : p);
         }
         if (!track.rotations.empty()) {
-            glm::quat q = track.SampleRotation(t);
+            glm::quat q = shared ? shared->rotations[i] : track.SampleRotation(t);
             if (weight < 1.0f) {
                 glm::quat from = _bindings[i].fromRotation;
                 if (glm::dot(from, q) < 0.0f) q = -q;

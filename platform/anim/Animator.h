@@ -75,7 +75,9 @@ public:
     bool IsInTransition() const { return _fadeDuration > 0.0f && _fadeElapsed < _fadeDuration; }
 
     // One step of playback: picks the state, advances its clip by dt × speeds, poses the bones.
-    void Evaluate(float dt);
+    // With `samples` (the animator system's, cleared each step), a clip's keys sampled at a time
+    // are shared with the other animators of the step playing it at the same time.
+    void Evaluate(float dt, ClipSamples* samples = nullptr);
     // The same step without posing, for an animator that nothing near looks at: its clock moves
     // exactly as Evaluate would move it, so the next Evaluate poses the bones as if every step
     // had. It does nothing and returns false when this step would do more than move the clock
@@ -95,7 +97,7 @@ private:
     void Enter(int state);
     void Bind();
     void WarnOnce(const std::string& text);
-    void Pose(const AnimationClip& clip, float t, float weight);
+    void Pose(const AnimationClip& clip, float t, float weight, ClipSamples* samples = nullptr);
     void CatchUp();
 
     std::vector<std::pair<int, int>> _parameters;  // (id, value), few enough to search in a row

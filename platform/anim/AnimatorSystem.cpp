@@ -36,6 +36,7 @@ void AnimatorSystem::Step(World& world) {
     // Foci named but all gone (between levels): nothing rests.
     const bool mayRest = !_fociAt.empty();
     _resting = 0;
+    _samples.Clear();
     // By index: an animator created by another's bone move would be evaluated from next frame on.
     const size_t n = _animators.size();
     for (size_t i = 0; i < n; ++i) {
@@ -45,7 +46,7 @@ void AnimatorSystem::Step(World& world) {
             ++_resting;
             continue;
         }
-        a->Evaluate(dt);
+        a->Evaluate(dt, &_samples);
     }
 }
 

@@ -41,6 +41,7 @@ private:
     std::vector<glm::vec3> _fociAt;  // where the foci stand in this step
     float _radius2 = 0.0f;
     size_t _resting = 0;
+    ClipSamples _samples;  // the clips sampled in this step, by clip and time
 };
 
 }  // namespace Platform

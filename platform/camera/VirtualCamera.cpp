@@ -87,13 +87,19 @@ void VirtualCamera::UpdateState(float dt) {
     _state.position = _position;
     _state.rotation = _rotation;
     _state.fieldOfView = fieldOfView;
-    const float gain = noise.amplitudeGain;
-    if (gain != 0.0f) {
-        glm::vec3 shift = noise.positionAmplitude * gain * glm::vec3(Noise(0), Noise(1), Noise(2));
-        glm::vec3 turn = noise.rotationAmplitude * gain * glm::vec3(Noise(3), Noise(4), Noise(5));
-        _state.position += _rotation * shift;
-        _state.rotation = glm::normalize(_rotation * Math::EulerToQuat(turn));
-    }
+    _noiseGain = noise.amplitudeGain;
+    _noisePositionAmplitude = noise.positionAmplitude;
+    _noiseRotationAmplitude = noise.rotationAmplitude;
+    _noisePending = _noiseGain != 0.0f;
+}
+
+void VirtualCamera::AddNoise() const {
+    _noisePending = false;
+    const float gain = _noiseGain;
+    glm::vec3 shift = _noisePositionAmplitude * gain * glm::vec3(Noise(0), Noise(1), Noise(2));
+    glm::vec3 turn = _noiseRotationAmplitude * gain * glm::vec3(Noise(3), Noise(4), Noise(5));
+    _state.position += _rotation * shift;
+    _state.rotation = glm::normalize(_rotation * Math::EulerToQuat(turn));
 }
 
 }  // namespace Platform

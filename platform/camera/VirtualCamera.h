@@ -66,8 +66,13 @@ public:
     float fieldOfView = 60.0f;
     CameraNoise noise;
 
-    // The pose the brain shows: the damped pose plus noise, as of this frame's update.
-    const CameraPose& State() const { return _state; }
+    // The pose the brain shows: the damped pose plus noise, as of this frame's update. The noise
+    // (eighteen sines) is added when the pose is first read after an update: the brain reads only
+    // the live camera and the one it blends from, and the others' noise would go unseen.
+    const CameraPose& State() const {
+        if (_noisePending) AddNoise();
+        return _state;
+    }
     // The next update places the camera at once, without damping.
     void Snap() { _hasPose = false; }
     // Order in which cameras went live; the brain prefers the latest among equal priorities.
@@ -94,8 +99,13 @@ public:
 
 private:
     float Noise(int axis) const;
+    void AddNoise() const;
 
-    CameraPose _state;
+    mutable CameraPose _state;
+    // The noise's size as of the last update, for AddNoise.
+    mutable bool _noisePending = false;
+    float _noiseGain = 0.0f;
+    glm::vec3 _noisePositionAmplitude{0.0f}, _noiseRotationAmplitude{0.0f};
     glm::vec3 _position{0.0f};
     glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool _hasPose = false;

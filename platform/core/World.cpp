@@ -89,21 +89,23 @@ void World::RunSystems(Stage stage) {
 
 void World::RunFirstFrames() {
     if (_pendingFirstFrame.empty()) return;
-    std::vector<Component*> pending;
-    pending.swap(_pendingFirstFrame);
-    std::vector<Component*> waiting;
-    for (Component* c : pending) {
+    // In place: the waiting ones (inactive objects can wait a whole level) move down to the front
+    // in their order, and components added during these hooks, appended past the n taken here,
+    // get their first frame next frame, after them. Indexed, as a hook may grow the list.
+    const size_t n = _pendingFirstFrame.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = _pendingFirstFrame[i];
         if (c->_destroyPending || c->_object->_destroyPending) continue;
         if (!c->_createdDone || !c->IsActiveAndEnabled()) {
-            waiting.push_back(c);
+            _pendingFirstFrame[kept++] = c;
             continue;
         }
         c->_firstFrameDone = true;
         if (c->UsesHook(Hook::FirstFrame)) Dispatch(*c, Hook::FirstFrame, [c] { c->FirstFrame(); });
     }
-    // Components added during these hooks get their first frame next frame, after the waiting ones.
-    waiting.insert(waiting.end(), _pendingFirstFrame.begin(), _pendingFirstFrame.end());
-    _pendingFirstFrame.swap(waiting);
+    _pendingFirstFrame.erase(_pendingFirstFrame.begin() + static_cast<std::ptrdiff_t>(kept),
+                             _pendingFirstFrame.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void World::RunHook(Hook hook) {

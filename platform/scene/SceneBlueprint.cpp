@@ -1,6 +1,7 @@
 #include "platform/scene/SceneBlueprint.h"
 
 #include <set>
+#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
@@ -608,14 +609,19 @@ private:
 
     std::shared_ptr<void> Read(std::type_index type, const std::string& typeName, const std::string& path,
                                Json::ReadContext& context) override {
-        std::string problem;
-        std::string full = Assets::ResolveInside(_root, path, problem);
-        if (full.empty()) {
-            context.Error(Quoted(path) + ": " + problem);
-            return nullptr;
+        // A level names the same few meshes and materials hundreds of times: each path is looked
+        // up on disk (a status per segment, then the file) once per read.
+        auto [where, first] = _pathProblems.try_emplace(path);
+        if (first) {
+            std::string problem;
+            std::string full = Assets::ResolveInside(_root, path, problem);
+            if (full.empty())
+                where->second = Quoted(path) + ": " + problem;
+            else if (!Files::Exists(full))
+                where->second = "missing asset " + Quoted(path);
         }
-        if (!Files::Exists(full)) {
-            context.Error("missing asset " + Quoted(path));
+        if (!where->second.empty()) {
+            context.Error(where->second);
             return nullptr;
         }
         if (!Assets::HasLoaderRaw(type)) {
@@ -636,6 +642,7 @@ private:
     std::vector<PendingComponent> _pending;
     std::vector<std::string> _stack;
     std::map<std::string, std::unique_ptr<nlohmann::json>> _prefabs;
+    std::unordered_map<std::string, std::string> _pathProblems;  // by asset path: what is wrong, or ""
     int _depth = 0;
     bool _tooDeep = false;                 // reported once per read
     std::vector<std::string> _cutThrough;  // the prefabs open where the branch was cut

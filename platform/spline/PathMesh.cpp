@@ -125,14 +125,13 @@ void PathMesh::Disabled() {
 }
 
 void PathMesh::EngineStep(World& world) {
-    // Rebuilt here whether drawn or not: a run that skipped the rebuild without rendering played a
-    // frame of a level differently (see docs/PERFORMANCE.md), so only the renderer's copy waits
-    // for a device that draws.
-    RebuildIfNeeded();
+    // Without a device that draws, nothing looks at the tube in the frame: the mesh is only a
+    // cache of the values above, and a reader of Mesh() brings it up to date when it asks.
     RenderSystem* render = world.GetSystem<RenderSystem>();
     if (!render || render->Device().IsNull()) return;
     MeshRenderer* renderer = GetObject().GetComponent<MeshRenderer>();
     if (!renderer) return;
+    RebuildIfNeeded();
     // Also when a reader rebuilt it in between, or the device came after the last rebuild.
     if (_handedVersion != _meshVersion || renderer->mesh != _renderMesh) HandToRenderer(*renderer);
 }

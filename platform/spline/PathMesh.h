@@ -44,11 +44,13 @@
 // Positions and normals are in the mesh object's local space. Mesh() is the CPU copy that the
 // renderer uploads into one dynamic vertex buffer; MeshVersion() goes up with every rebuild.
 //
-// Frame step 9 rebuilds the mesh when its values changed, and hands the new geometry to the
-// MeshRenderer on the same object only when a render device draws (not the null device of a run
-// without rendering, where the copy and its bounds are waste). A reader (Mesh(), MeshVersion(),
-// IndexVersion()) brings the mesh up to date first, so it always sees the mesh of the values as
-// they stand, frame or no frame.
+// Who pays for a rebuild. Frame step 9 rebuilds only a mesh that something draws: a
+// MeshRenderer on the same object, with a render device that draws (not the null device of a
+// run without rendering), and hands it the new geometry. Anything else that reads the mesh
+// (Mesh(), MeshVersion(), IndexVersion()) brings it up to date first, so a reader always sees the
+// mesh of the values as they stand, frame or no frame, and a run without rendering never builds
+// the arms' tubes at all. The rebuild only reads the path and the values above: when it runs
+// changes nothing else in the world.
 #include <cstdint>
 #include <memory>
 #include <glm/vec2.hpp>
@@ -193,7 +195,7 @@ public:
         return _indexVersion;
     }
     bool NeedsRebuild() const;
-    // Rebuilds if something changed; returns whether it did. Step 9 calls it.
+    // Rebuilds if something changed; returns whether it did. Step 9 calls it for a drawn mesh.
     bool RebuildIfNeeded();
     void Rebuild();
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace Platform {
 
@@ -135,6 +136,32 @@ private:
     mutable double _cellsPerUnit = 0.0;
     mutable double _segmentsPerSample = 1.0 / 16;
     mutable glm::vec3 _fallback{0.0f};  // position of an invalid path
+};
+
+// The last sample a path gave one user for one input (a percent, a point to project), kept while
+// it is the same path, not rebuilt since, and asked with the same input: a finish line at a fixed
+// percent, or a point projected onto an arm's path while the player stands, would otherwise be
+// worked out again each frame with the same answer.
+template <class Input>
+class PathSampleMemo {
+public:
+    template <class Compute>
+    const SplineSample& Get(const SplinePath& path, const Input& input, Compute compute) {
+        const uint64_t version = path.BuildVersion();
+        if (_path.TryGet() != &path || _version != version || !(_input == input)) {
+            _sample = compute();
+            _path.Reset(const_cast<SplinePath*>(&path));
+            _version = version;
+            _input = input;
+        }
+        return _sample;
+    }
+
+private:
+    Ref<SplinePath> _path;
+    uint64_t _version = 0;
+    Input _input{};
+    SplineSample _sample;
 };
 
 }  // namespace Platform

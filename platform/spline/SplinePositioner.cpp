@@ -28,7 +28,7 @@ void SplinePositioner::Disabled() {
 void SplinePositioner::EngineStep(World&) {
     const SplinePath* p = path.TryGet();
     if (!p) return;
-    SplineSample s = p->Evaluate(_percent);
+    const SplineSample& s = _memo.Get(*p, _percent, [&] { return p->Evaluate(_percent); });
     if (applyRotation)
         GetTransform().SetPositionAndRotation(s.position, s.rotation);
     else

@@ -30,6 +30,7 @@ public:
 
 private:
     double _percent = 0.0;
+    PathSampleMemo<double> _memo;  // by percent
 };
 
 }  // namespace Platform

@@ -14,7 +14,8 @@ void SplineProjector::Project() {
     Transform* t = target.TryGet();
     Transform& own = GetTransform();
     const Transform& source = t ? *t : own;
-    _result = p->ProjectSample(source.Position());
+    const glm::vec3 at = source.Position();
+    _result = _memo.Get(*p, at, [&] { return p->ProjectSample(at); });
     if (applyPosition && t && t != &own) {
         if (applyRotation)
             own.SetPositionAndRotation(_result.position, _result.rotation);

@@ -38,6 +38,7 @@ public:
 
 private:
     SplineSample _result;
+    PathSampleMemo<glm::vec3> _memo;  // by the source's world position
 };
 
 }  // namespace Platform

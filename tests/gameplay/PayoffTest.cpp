@@ -158,12 +158,18 @@ TEST(ClearView, ASegmentMeetsABoxOnlyWhereItCrossesIt) {
 
 // A gate post hides while it stands on the line from the camera to the player, and shows again
 // when the line is clear; what does not stand in the way is never touched.
-TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
+// The rendering camera ClearView looks through, on a portrait screen.
+Object& MainCamera(World& world) {
     Platform::Screen::SetSize(540, 960);
-    World world;
     Object& camera = world.CreateObject("Camera");
     camera.SetTag("MainCamera");
     camera.AddComponent<Platform::Camera>();
+    return camera;
+}
+
+TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
+    World world;
+    Object& camera = MainCamera(world);
     Object& player = world.CreateObject("Player");
     auto mesh = std::make_shared<Platform::Mesh>(Platform::Primitives::Box());
     auto box = [&](const char* name, glm::vec3 at) -> Platform::MeshRenderer& {
@@ -207,6 +213,54 @@ TEST(ClearView, HidesWhatStandsBetweenTheCameraAndThePlayerOnly) {
         EXPECT_EQ(banner.IsEnabled(), k.banner);
         EXPECT_EQ(post.IsEnabled(), k.post);
         EXPECT_EQ(ahead.IsEnabled(), k.ahead);
+    }
+}
+
+// The camera and the player stand still while a blocker moves with the object it hangs on, gets
+// a bigger mesh, grows in place and comes back: each frame it hides or shows by where it stands
+// and what it is now, never by what it was when last looked at.
+TEST(ClearView, ABlockerThatMovesOrChangesItsMeshIsJudgedAsItIsNow) {
+    World world;
+    Object& camera = MainCamera(world);
+    camera.GetTransform().SetPosition({0, 5, -8});
+    camera.GetTransform().LookAt({0, 1, 0});
+    Object& player = world.CreateObject("Player");
+    Object& gate = world.CreateObject("Gate");
+    Object& post = world.CreateObject("Post", &gate.GetTransform());
+    post.GetTransform().SetLocalPosition({3, 1, -3});  // off to the side, out of the picture
+    auto& renderer = post.AddComponent<Platform::MeshRenderer>();
+    const auto small = std::make_shared<Platform::Mesh>(Platform::Primitives::Box());
+    const auto wide = std::make_shared<Platform::Mesh>(Platform::Primitives::Box(glm::vec3(8, 1, 1)));
+    renderer.mesh = small;
+    auto& view = world.CreateObject("ClearView").AddComponent<ClearView>();
+    view.target.Reset(&player.GetTransform());
+    view.blockers = {Platform::Ref<Object>(gate)};
+    view.margin = 0.1f;
+    struct Step {
+        const char* what;
+        glm::vec3 gateAt;
+        std::shared_ptr<Platform::Mesh> mesh;
+        bool grown;  // the small mesh made wide in place
+        bool shown;
+    } steps[] = {
+        {"out of the picture", {0, 0, 0}, small, false, true},
+        {"still there", {0, 0, 0}, small, false, true},
+        {"the gate moved it in front of the player", {-3, 0, 0}, small, false, false},
+        {"moved back", {0, 0, 0}, small, false, true},
+        {"a mesh wide enough to reach into the picture", {0, 0, 0}, wide, false, false},
+        {"the small mesh again", {0, 0, 0}, small, false, true},
+        {"the small mesh grown in place", {0, 0, 0}, small, true, false},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.what);
+        gate.GetTransform().SetPosition(k.gateAt);
+        renderer.mesh = k.mesh;
+        if (k.grown) {
+            small->EditData() = Platform::Primitives::Box(glm::vec3(8, 1, 1));
+            small->Changed();
+        }
+        world.Tick(Dt);
+        EXPECT_EQ(renderer.IsEnabled(), k.shown);
     }
 }
 

@@ -210,6 +210,66 @@ TEST(Animator, FarFromTheFociOnlyTheClockMovesAndComingNearPosesAsIfItHadPosedTh
     EXPECT_EQ(far.Arm(), reference.Arm());
 }
 
+// A crowd in one world shares its clips' samples within a step; each member must still pose
+// exactly as it does alone in a world of its own: two on the same clip from the same frame, one
+// started later, a faster one, one cross-fading to another state, a clip edited between steps,
+// and more members playing apart than a step shares samples for.
+TEST(Animator, ACrowdSharingClipsPosesEachMemberExactlyAsItWouldAlone) {
+    auto walk = Clip("walk", "Arm", {0, 0, 0}, {10, 0, 0});
+    walk->tracks[0].rotations = {{0.0f, glm::quat(1, 0, 0, 0)},
+                                 {1.0f, glm::angleAxis(2.0f, glm::vec3(0, 1, 0))}};
+    auto idle = Clip("idle", "Arm", {0, 1, 0}, {0, 2, 0});
+    struct Member {
+        float speed;
+        int enabledFrom, idleFrom;  // frames
+    };
+    const Member members[] = {{1.0f, 0, 99}, {1.0f, 0, 99}, {1.0f, 3, 99}, {1.5f, 0, 99}, {1.0f, 0, 5},
+                              {1.1f, 0, 99}, {1.2f, 0, 99}, {1.3f, 0, 99}, {1.4f, 0, 99}, {1.6f, 0, 99},
+                              {1.7f, 0, 99}, {1.8f, 0, 99}, {1.9f, 0, 99}, {1.0f, 0, 99}};
+    struct Placed {
+        Animator* animator;
+        const Transform* arm;
+    };
+    auto place = [&](World& world, const Member& m) {
+        world.SetMaximumDeltaTime(1.0f);
+        Object& root = world.CreateObject("Enemy");
+        Object& arm = world.CreateObject("Arm", &root.GetTransform());
+        Animator& a = root.AddComponent<Animator>();
+        a.crossFadeDuration = 0.3f;
+        a.speed = m.speed;
+        a.states.push_back({0, walk, 1.0f});
+        a.states.push_back({1, idle, 1.0f});
+        a.SetEnabled(m.enabledFrom == 0);
+        return Placed{&a, &arm.GetTransform()};
+    };
+    World crowd;
+    std::vector<std::unique_ptr<World>> alone;
+    std::vector<Placed> inCrowd, byItself;
+    for (const Member& m : members) {
+        inCrowd.push_back(place(crowd, m));
+        alone.push_back(std::make_unique<World>());
+        byItself.push_back(place(*alone.back(), m));
+    }
+    const int id = Animator::StringToHash("Animation");
+    for (int frame = 0; frame < 14; ++frame) {
+        if (frame == 9) walk->tracks[0].positions[1].value = {-4, 0, 0};  // edited between steps
+        for (size_t i = 0; i < std::size(members); ++i)
+            for (Placed* p : {&inCrowd[i], &byItself[i]}) {
+                if (frame == members[i].enabledFrom) p->animator->SetEnabled(true);
+                if (frame == members[i].idleFrom) p->animator->SetInteger(id, 1);
+            }
+        crowd.Tick(0.0166667f);
+        for (auto& w : alone) w->Tick(0.0166667f);
+        for (size_t i = 0; i < std::size(members); ++i) {
+            EXPECT_EQ(inCrowd[i].arm->LocalPosition(), byItself[i].arm->LocalPosition()) << "member " << i << ", frame " << frame;
+            EXPECT_EQ(inCrowd[i].arm->LocalRotation(), byItself[i].arm->LocalRotation()) << "member " << i << ", frame " << frame;
+        }
+    }
+    // The members did play apart: the late and the fast one stand elsewhere than the first.
+    EXPECT_NE(inCrowd[2].arm->LocalPosition(), inCrowd[0].arm->LocalPosition());
+    EXPECT_NE(inCrowd[3].arm->LocalPosition(), inCrowd[0].arm->LocalPosition());
+}
+
 TEST(AnimationClip, BrokenClipsAreRefusedWithWhatAndWhere) {
     const std::string head = R"({"name": "x", "length": 1, "loop": true, "tracks": [)";
     const std::string track = R"({"bone": "Arm", "positions": [], "rotations": []})";

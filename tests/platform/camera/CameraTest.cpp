@@ -149,3 +149,32 @@ TEST(VirtualCamera, NoiseGainZeroIsStillAndAGainShakesWithinItsAmplitude) {
     // The object keeps the damped pose; the shake is only in what the brain shows.
     EXPECT_EQ(cam.GetTransform().Position(), p0);
 }
+
+// Two shaking cameras alike in everything: one is read every frame, the other only now and then
+// (and twice running). Whenever the second is read it must show exactly the first's pose, and a
+// second read must not shake it again; a change to the shake after an update waits for the next.
+TEST(VirtualCamera, AShakingCameraReadNowAndThenShowsThePoseOfOneReadEveryFrame) {
+    Rig rig;
+    auto shaking = [&](const char* name) -> VirtualCamera& {
+        VirtualCamera& cam = StillCamera(rig.world, name, {0, 2, -6}, 10);
+        cam.noise.positionAmplitude = glm::vec3(0.1f);
+        cam.noise.rotationAmplitude = glm::vec3(1.0f);
+        cam.noise.amplitudeGain = 2.0f;
+        return cam;
+    };
+    VirtualCamera& unseen = shaking("Unseen");
+    VirtualCamera& watched = shaking("Watched");  // live (the later of equals): the brain reads it
+    for (int frame = 1; frame <= 40; ++frame) {
+        rig.world.Tick(0.02f);
+        const CameraPose expected = watched.State();
+        if (frame % 7 == 0) {  // after this frame's update: shown from the next (frame 21 reads it)
+            unseen.noise.amplitudeGain = watched.noise.amplitudeGain = 2.0f + float(frame / 7);
+        }
+        if (frame % 3 != 0) continue;
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(unseen.State().position, expected.position) << "frame " << frame << ", read " << read;
+            EXPECT_EQ(unseen.State().rotation, expected.rotation) << "frame " << frame << ", read " << read;
+        }
+        EXPECT_NE(expected.position, glm::vec3(0, 2, -6)) << "frame " << frame;  // it does shake
+    }
+}

@@ -79,6 +79,49 @@ TEST(Frame, ComponentAddedDuringFrameWaitsForNextFrameFirstFrame) {
     EXPECT_EQ(j, (std::vector<std::string>{"new.FirstFrame", "new.FrameStep", "new.LateFrameStep"}));
 }
 
+// Components on inactive objects wait for their first frame, in creation order, for as many
+// frames as it takes; one activated by a first-frame hook later in the same list gets it that
+// frame, one earlier in the list the next; components added by a first-frame hook come after the
+// waiting ones, and a waiting one destroyed never gets it.
+TEST(Frame, WaitingFirstFramesKeepTheirOrderBeforeThoseAddedByAFirstFrameHook) {
+    World world;
+    std::vector<std::string> j;
+    struct Waker : Recorder {
+        std::vector<Object*> wake;
+        using Recorder::Recorder;
+        void FirstFrame() override {
+            Recorder::FirstFrame();
+            for (Object* o : wake) o->SetActive(true);
+            GetWorld().CreateObject("Added").AddComponent<Recorder>(journal, "added");
+        }
+    };
+    Object& early = world.CreateObject("Early");
+    early.AddComponent<Recorder>(&j, "early");
+    Object& trigger = world.CreateObject("Trigger");
+    Waker& waker = trigger.AddComponent<Waker>(&j, "waker");
+    Object& late = world.CreateObject("Late");
+    late.AddComponent<Recorder>(&j, "late");
+    Object& doomed = world.CreateObject("Doomed");
+    doomed.AddComponent<Recorder>(&j, "doomed");
+    Object& last = world.CreateObject("Last");
+    last.AddComponent<Recorder>(&j, "last");
+    for (Object* o : {&early, &trigger, &late, &doomed, &last}) o->SetActive(false);
+    for (int i = 0; i < 3; ++i) world.Tick(0.016f);  // nothing active: all wait
+    j.clear();
+    waker.wake = {&early, &late};
+    trigger.SetActive(true);
+    world.Destroy(doomed);
+    world.Tick(0.016f);  // waker's first frame wakes early (before it: next frame) and late (after it: now)
+    world.Tick(0.016f);
+    last.SetActive(true);
+    world.Tick(0.016f);
+    std::vector<std::string> firsts;
+    for (const std::string& e : j)
+        if (e.find(".FirstFrame") != std::string::npos) firsts.push_back(e);
+    EXPECT_EQ(firsts, (std::vector<std::string>{"waker.FirstFrame", "late.FirstFrame", "early.FirstFrame",
+                                                "added.FirstFrame", "last.FirstFrame"}));
+}
+
 TEST(Frame, DestroyTakesEffectAtEndOfFrame) {
     World world;
     std::vector<std::string> j;

@@ -140,6 +140,30 @@ TEST(SceneFile, ReferenceAssetAndStructureMistakesAreAllFoundInOneRead) {
         }));
 }
 
+// A path is looked up on disk once a read, however often the scene names it: every place that
+// names a bad one is still reported, each with its own path's problem, and a good one between
+// them gives none.
+TEST(SceneFile, EveryPlaceNamingABadAssetIsReportedWithItsOwnPathsProblem) {
+    const char* text = R"({ "objects": [
+        { "name": "A", "components": [ { "type": "Meshy", "fields": { "mesh": "meshes/gone.mesh" } } ] },
+        { "name": "B", "components": [ { "type": "Meshy", "fields": { "mesh": "meshes/box.mesh" } } ] },
+        { "name": "C", "components": [ { "type": "Meshy", "fields": { "mesh": "../secret.mesh" } } ] },
+        { "name": "D", "components": [ { "type": "Meshy", "fields": { "mesh": "meshes/gone.mesh" } } ] },
+        { "name": "E", "components": [ { "type": "Meshy", "fields": { "mesh": "meshes/box.mesh" } } ] },
+        { "name": "F", "components": [ { "type": "Meshy", "fields": { "mesh": "../secret.mesh" } } ] } ] })";
+    Resources::SetContentRoot(TestSupport::FixturePath("scene/content"));
+    SceneReadResult result = ReadSceneText(text, "scenes/Twice.json", From("content"));
+    EXPECT_EQ(ErrorTexts(result.errors),
+              (std::vector<std::string>{
+                  "scenes/Twice.json: A/Meshy.mesh: missing asset \"meshes/gone.mesh\"",
+                  "scenes/Twice.json: C/Meshy.mesh: \"../secret.mesh\": a content path may not leave content/ "
+                  "with '..'",
+                  "scenes/Twice.json: D/Meshy.mesh: missing asset \"meshes/gone.mesh\"",
+                  "scenes/Twice.json: F/Meshy.mesh: \"../secret.mesh\": a content path may not leave content/ "
+                  "with '..'",
+              }));
+}
+
 TEST(SceneFile, PrefabsAreCheckedOnTheirOwnAndMadeAtRunTime) {
     TestSupport::TempDir dir;
     std::filesystem::create_directories(dir.Path() / "prefabs");

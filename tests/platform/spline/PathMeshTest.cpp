@@ -232,6 +232,13 @@ TEST(PathMesh, AReaderAlwaysSeesTheMeshOfTheCurrentValues) {
     EXPECT_EQ(arm.mesh->MeshVersion(), v + 1);
     const Vertex& ring = arm.mesh->Mesh().vertices.front();
     EXPECT_NEAR(glm::length(glm::vec2(ring.position.x, ring.position.y)), 1.0f, 1e-4f);
+    // An arm stretching every frame with nobody looking is built once, by the one who looks.
+    for (int i = 1; i <= 4; ++i) {
+        arm.mesh->SetClipTo(0.5 + 0.1 * i);
+        arm.world.Tick(0.02f);
+    }
+    EXPECT_EQ(arm.mesh->MeshVersion(), v + 2);
+    EXPECT_NEAR(farEnd(), 18.0f, 1e-3f);
 }
 
 TEST(PathMesh, MissingIndicesThrowAClearMessageAndClipIsClamped) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/core/World.h"
 #include "platform/spline/SplineFollower.h"
@@ -101,6 +104,54 @@ TEST(SplinePositioner, HoldsItsObjectAtItsPercent) {
     path.GetTransform().SetPosition({0, 0, 5});
     world.Tick(0.02f);
     EXPECT_NEAR(glm::length(finish.GetTransform().Position() - path.EvaluatePosition(0.8)), 0.0f, 1e-5f);
+}
+
+// A projector and a positioner keep what the path told them last while nothing changed; every
+// change that moves the answer must reach them the same frame: the target moving, the path's
+// points or transform, the percent, and another path (or a new one where a destroyed one was).
+TEST(SplineUsers, EveryChangeThatMovesTheAnswerReachesProjectorsAndPositionersAtOnce) {
+    World world;
+    SplinePath* path = &CurvedTrack(world);
+    auto& target = world.CreateObject("Character");
+    auto& projector = world.CreateObject("Side").AddComponent<SplineProjector>();
+    projector.target = &target.GetTransform();
+    projector.applyPosition = true;
+    auto& mark = world.CreateObject("Finish").AddComponent<SplinePositioner>();
+    projector.path = path;
+    mark.path = path;
+    mark.SetPercent(0.8);
+    target.GetTransform().SetPosition({4, 0, 12});
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"the target moved", [&] { target.GetTransform().SetPosition({-3, 0, 21}); }},
+        {"nothing again", [] {}},
+        {"a point moved", [&] { path->SetPoint(2, {{-6, 0, 20}}); }},
+        {"the path moved", [&] { path->GetTransform().SetPosition({1, 0, 2}); }},
+        {"the percent changed", [&] { mark.SetPercent(0.3); }},
+        {"another path",
+         [&] {
+             path = &world.CreateObject("Other").AddComponent<SplinePath>();
+             path->SetPoints({{{5, 0, 0}}, {{5, 0, 30}}});
+             projector.path = path;
+             mark.path = path;
+         }},
+        {"a new path after the last was destroyed", [&] {
+             world.Destroy(path->GetObject());
+             world.Tick(0.02f);  // gone at the end of this frame
+             path = &world.CreateObject("New").AddComponent<SplinePath>();
+             path->SetPoints({{{-5, 0, 0}}, {{-5, 2, 30}}});
+             projector.path = path;
+             mark.path = path;
+         }}};
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        world.Tick(0.02f);
+        const double nearest = path->Project(target.GetTransform().Position());
+        EXPECT_EQ(projector.Percent(), nearest);
+        EXPECT_EQ(projector.GetTransform().Position(), path->Evaluate(nearest).position);
+        EXPECT_EQ(mark.GetTransform().Position(), path->Evaluate(mark.Percent()).position);
+    }
 }
 
 // Users of a destroyed path, users without a path, and destroyed users: nothing breaks.
