@@ -14,8 +14,12 @@ void WinSummary::FrameStep() {
     // is the level's final count, whichever coin is in the air.
     if (!level || level->levelState != LevelManager::LevelState::Finished || level->once1) return;
     const int32_t due = level->coinTOUI ? std::max(level->count, 0) : 0;
-    const std::string totalText = "+" + std::to_string(level->score + due);
-    const std::string multiplierText = "\u00d7 " + std::to_string(level->multiply);
+    // Appended rather than `"+" + std::to_string(...)`: GCC 12 at -O3 warns falsely (-Wrestrict)
+    // about the literal-plus-temporary form.
+    std::string totalText = "+";
+    totalText += std::to_string(level->score + due);
+    std::string multiplierText = "\u00d7 ";
+    multiplierText += std::to_string(level->multiply);
     if (total) total->text = totalText;
     if (multiplier) multiplier->text = multiplierText;
     // Both grow in quickly, then stay.

@@ -23,6 +23,7 @@
 #include "platform/core/Jobs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/io/Assets.h"
 #include "platform/io/DataDirectory.h"
 #include "platform/io/Files.h"
 #include "platform/io/KeyValueStore.h"
@@ -201,6 +202,13 @@ public:
         // window has nothing to overlap them with, and the thread's allocator arena would only
         // add to its memory.
         Job fontBaker;
+        // Nothing will draw text without a window: the fonts keep their metrics, not bitmaps. A
+        // run after one of the other kind (tests run several in one process) must not be handed
+        // a font cached with the other's choice: the cache starts over.
+        if (Font::KeepsAtlasBitmaps() == o.noRender) {
+            Assets::ClearCache();
+            Font::SetKeepAtlasBitmaps(!o.noRender);
+        }
         if (!o.noRender) fontBaker = Job([] { Font::Default(); });
         if (!o.noRender) {
             if (o.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -389,8 +397,12 @@ public:
     int Finish() {
         if (input && !SaveRecording(o, *input) && exitCode == 0) exitCode = 1;
         if (window && !o.headless) window->Remember();
-        CloseWorld();
         if (hooks.lastRun && ProcessEnd::SkipsTeardown()) {
+            // The world is left standing: its objects, meshes and bodies hold nothing of the
+            // player's (tearing a world down calls no hooks), and taking a level's apart one by
+            // one took 3 to 7 ms of a quit; the system takes its memory back with the rest.
+            // No frame runs again, and the game still lets go of what it holds.
+            LetTheGameGo();
             // The effects' thread may still be reading the sound setting from the store.
             Audio::FinishWork();
             Prefs::Close();
@@ -399,15 +411,21 @@ public:
             Log::CloseFile();
             ProcessEnd::Now(exitCode);
         }
+        CloseWorld();
         return exitCode;
     }
 
 private:
-    // The world goes first, then the game lets go of what it holds (hooks.stop), once.
+    // The world goes first, then the game lets go of what it holds.
     void CloseWorld() {
         context.reset();
         window.reset();
         world.reset();
+        LetTheGameGo();
+    }
+
+    // hooks.stop, once.
+    void LetTheGameGo() {
         if (hooks.stop && !stopped) exitCode = hooks.stop(exitCode);
         stopped = true;
     }

@@ -36,21 +36,21 @@ float Limit(float x) {
 }
 
 float Lerp(const SoundClip& clip, double position) {
-    const auto n = clip.samples.size();
+    const auto n = clip.Size();
     auto i = static_cast<size_t>(position);
     if (i >= n) return 0.0f;
     auto f = static_cast<float>(position - static_cast<double>(i));
-    float a = clip.samples[i];
-    float b = i + 1 < n ? clip.samples[i + 1] : 0.0f;
+    float a = clip.At(i);
+    float b = i + 1 < n ? clip.At(i + 1) : 0.0f;
     return a + (b - a) * f;
 }
 
 float LerpLooped(const SoundClip& clip, double position) {
-    const auto n = clip.samples.size();
+    const auto n = clip.Size();
     auto i = static_cast<size_t>(position) % n;
     auto f = static_cast<float>(position - std::floor(position));
-    float a = clip.samples[i];
-    float b = clip.samples[(i + 1) % n];
+    float a = clip.At(i);
+    float b = clip.At((i + 1) % n);
     return a + (b - a) * f;
 }
 
@@ -134,7 +134,7 @@ void Mixer::Play(Sfx sfx, float intensity, int step) {
     std::lock_guard lock(_mutex);
     if (_muted) return;
     const auto& clip = _sounds[static_cast<size_t>(sfx)];
-    if (!clip || clip->samples.empty()) return;
+    if (!clip || clip->Empty()) return;
 
     const double pitch = ScaleStep(step);
     if (traits.held) {
@@ -193,7 +193,7 @@ void Mixer::StopMusic() {
 
 bool Mixer::HasMusic() const {
     std::lock_guard lock(_mutex);
-    return _music && !_music->samples.empty();
+    return _music && !_music->Empty();
 }
 
 bool Mixer::MusicPlaying() const {
@@ -227,7 +227,7 @@ float Mixer::MixVoice(Voice& v) {
     if (held) {
         v.step += (v.targetStep - v.step) * static_cast<double>(v.smoothing);
         s = LerpLooped(*v.clip, v.position);
-        v.position = std::fmod(v.position + v.step, static_cast<double>(v.clip->samples.size()));
+        v.position = std::fmod(v.position + v.step, static_cast<double>(v.clip->Size()));
     } else {
         s = Lerp(*v.clip, v.position);
         v.position += v.step;
@@ -246,10 +246,10 @@ void Mixer::Mix(float* out, int frames, int channels) {
         for (Voice& v : _voices) sum += MixVoice(v);
 
         _musicGain += (_musicTarget - _musicGain) * musicStep;
-        if (_music && !_music->samples.empty() && (_musicOn || _musicGain > Inaudible)) {
+        if (_music && !_music->Empty() && (_musicOn || _musicGain > Inaudible)) {
             sum += LerpLooped(*_music, _musicPosition) * _musicGain;
             _musicPosition =
-                std::fmod(_musicPosition + BaseStep(*_music), static_cast<double>(_music->samples.size()));
+                std::fmod(_musicPosition + BaseStep(*_music), static_cast<double>(_music->Size()));
         }
 
         _master = _muted ? std::max(0.0f, _master - masterStep) : std::min(1.0f, _master + masterStep);
@@ -264,7 +264,7 @@ void Mixer::Mix(float* out, int frames, int channels) {
             v.framesSinceRefresh += frames;
             if (v.framesSinceRefresh > heldTimeout) Release(v, HeldFade);
         }
-        bool ended = !TraitsOf(v.sfx).held && v.position >= static_cast<double>(v.clip->samples.size());
+        bool ended = !TraitsOf(v.sfx).held && v.position >= static_cast<double>(v.clip->Size());
         bool faded = v.releasing && v.gain < Inaudible;
         return silenced || ended || faded;
     });

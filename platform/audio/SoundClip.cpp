@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -12,16 +13,35 @@
 namespace Platform {
 
 float SoundClip::Peak() const {
-    float peak = 0.0f;
-    for (float s : samples) peak = std::max(peak, std::fabs(s));
-    return peak;
+    int peak = 0;
+    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return static_cast<float>(peak) / FullScale;
 }
 
 float SoundClip::Rms() const {
     if (samples.empty()) return 0.0f;
     double sum = 0.0;
-    for (float s : samples) sum += static_cast<double>(s) * s;
-    return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
+    for (int16_t s : samples) sum += static_cast<double>(s) * s;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())) / FullScale);
+}
+
+std::vector<float> SoundClip::ToFloats() const {
+    std::vector<float> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = At(i);
+    return out;
+}
+
+int16_t SoundClip::Quantise(float sample) {
+    const float s = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
+    return static_cast<int16_t>(std::lround(s * FullScale));
+}
+
+SoundClip SoundClip::FromFloats(int sampleRate, std::span<const float> in) {
+    SoundClip clip;
+    clip.sampleRate = sampleRate;
+    clip.samples.resize(in.size());
+    for (size_t i = 0; i < in.size(); ++i) clip.samples[i] = Quantise(in[i]);
+    return clip;
 }
 
 bool SoundClip::LoadWav(const std::string& path, SoundClip& out, std::string* error) {
@@ -52,12 +72,9 @@ bool SoundClip::LoadWav(const std::string& path, SoundClip& out, std::string* er
     size_t count = bytes / sizeof(float);
     if (count == 0) return fail("no samples in it");
 
-    SoundClip clip;
-    clip.sampleRate = spec.freq;
-    clip.samples.resize(count);
-    std::memcpy(clip.samples.data(), buffer.data(), count * sizeof(float));
-    for (float& s : clip.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
-    out = std::move(clip);
+    std::vector<float> mono(count);
+    std::memcpy(mono.data(), buffer.data(), count * sizeof(float));
+    out = FromFloats(spec.freq, mono);
     return true;
 }
 
@@ -87,10 +104,7 @@ bool SoundClip::WriteWav(const std::string& path, std::string* error) const {
     PutU16(bytes, 16);
     bytes += "data";
     PutU32(bytes, dataBytes);
-    for (float s : samples) {
-        auto v = static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-        PutU16(bytes, static_cast<uint16_t>(v));
-    }
+    for (int16_t s : samples) PutU16(bytes, static_cast<uint16_t>(s));
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         if (error) *error = "cannot write sound file " + path;

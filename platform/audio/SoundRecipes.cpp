@@ -17,12 +17,12 @@ namespace {
 // and a lowpass, with a slow wobble and the faint flutter of rubber slipping on itself. Its pitch
 // and level are the stretch's: it loops, and the mixer raises both with the stretch. Every
 // modulation makes whole cycles over the loop, so it repeats without a seam.
-SoundClip Creak() {
+Wave Creak() {
     constexpr double Seconds = 0.9;
     constexpr double Base = 300.0;        // 270 cycles over the loop
     constexpr double WobbleHz = 50.0 / 9; // 5 cycles
     constexpr double FlutterHz = 100.0 / 3;  // 30 cycles
-    SoundClip clip = Silence(Seconds);
+    Wave clip = Silence(Seconds);
     Oscillator reed;
     Filter body, soften, darken, darker;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
@@ -41,8 +41,8 @@ SoundClip Creak() {
 }
 
 // Air torn by the fists: noise through a band that sweeps up and back down.
-SoundClip Whoosh() {
-    SoundClip clip = Silence(0.36);
+Wave Whoosh() {
+    Wave clip = Silence(0.36);
     Noise noise(11);
     Filter band, low, darken;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
@@ -63,8 +63,8 @@ SoundClip Whoosh() {
 // A body blow: falling sine thump, a knock in the middle of the range (phone speakers play
 // little below 200 Hz, so the thump alone would vanish there), a smack of bright noise, a short
 // low rattle.
-SoundClip Hit() {
-    SoundClip clip = Silence(0.3);
+Wave Hit() {
+    Wave clip = Silence(0.3);
     Noise noise(13);
     Filter smack, rattle, knock;
     Oscillator thump, body;
@@ -85,7 +85,7 @@ SoundClip Hit() {
 }
 
 // Tinkles of coins: bright inharmonic pings scattered over `span` seconds from `start`.
-void AddCoins(SoundClip& clip, Noise& noise, int count, double start, double span, float level) {
+void AddCoins(Wave& clip, Noise& noise, int count, double start, double span, float level) {
     for (int k = 0; k < count; ++k) {
         double at = start + span * noise.Generator().NextDouble();
         double f = 2600.0 + 2600.0 * noise.Generator().NextDouble();
@@ -98,8 +98,8 @@ void AddCoins(SoundClip& clip, Noise& noise, int count, double start, double spa
 }
 
 // A cloth bag popping open: a low pop, a puff of noise, and the coins spilling out.
-SoundClip Burst() {
-    SoundClip clip = Silence(0.6);
+Wave Burst() {
+    Wave clip = Silence(0.6);
     Noise noise(17);
     Filter puff;
     Oscillator pop, pop2;
@@ -118,8 +118,8 @@ SoundClip Burst() {
 }
 
 // Glass: a sharp crack, then shards — many short inharmonic rings, thinning out — over a hiss.
-SoundClip Glass() {
-    SoundClip clip = Silence(0.8);
+Wave Glass() {
+    Wave clip = Silence(0.8);
     Noise noise(19);
     Filter crack, hiss;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
@@ -153,8 +153,8 @@ float Bell(double t, double f, double decay) {
 }
 
 // A coin landing in the counter: two quick notes a fourth apart, the second ringing.
-SoundClip Ding(double firstNote, double gap, double ring) {
-    SoundClip clip = Silence(gap + ring * 5.0);
+Wave Ding(double firstNote, double gap, double ring) {
+    Wave clip = Silence(gap + ring * 5.0);
     double f1 = Hz(firstNote), f2 = Hz(firstNote + 5);
     Add(clip, 0.0, gap, [=](double t) { return 0.8f * Bell(t, f1, gap * 0.8); });
     Add(clip, gap, ring * 5.0, [=](double t) { return Bell(t, f2, ring); });
@@ -167,8 +167,8 @@ SoundClip Ding(double firstNote, double gap, double ring) {
 // music's kick and bass are and vanishes under them (and phone speakers play little below
 // 200 Hz), so the body knocks in the middle and slaps in the 2–4 kHz band the music leaves
 // free, then wobbles springily as it is thrown back.
-SoundClip Thud() {
-    SoundClip clip = Silence(0.45);
+Wave Thud() {
+    Wave clip = Silence(0.45);
     Noise noise(23);
     Filter dust, knock, slap, slapTop;
     Oscillator body, bonk, spring;
@@ -190,7 +190,7 @@ SoundClip Thud() {
 }
 
 // A soft square lead (pulse through a lowpass that closes as the note dies).
-void AddLead(SoundClip& clip, double at, double note, double length, float level, bool wrap = false) {
+void AddLead(Wave& clip, double at, double note, double length, float level, bool wrap = false) {
     auto osc = std::make_shared<Oscillator>();
     auto filter = std::make_shared<Filter>();
     double f = Hz(note);
@@ -204,8 +204,8 @@ void AddLead(SoundClip& clip, double at, double note, double length, float level
 }
 
 // Crossing the line: a fast bright run up the major chord, the top note shimmering.
-SoundClip FinishRun() {
-    SoundClip clip = Silence(1.3);
+Wave FinishRun() {
+    Wave clip = Silence(1.3);
     const double notes[] = {72, 76, 79, 84, 88};
     for (int k = 0; k < 5; ++k) {
         double at = 0.06 * k;
@@ -223,8 +223,8 @@ SoundClip FinishRun() {
 }
 
 // A multiplier label popping up: a quick upward glide into a pling.
-SoundClip Pling() {
-    SoundClip clip = Silence(0.4);
+Wave Pling() {
+    Wave clip = Silence(0.4);
     Oscillator glide;
     for (size_t i = 0; i < clip.samples.size(); ++i) {
         double t = static_cast<double>(i) / Rate;
@@ -239,8 +239,8 @@ SoundClip Pling() {
 }
 
 // The win screen: a short fanfare in C with a bass under it.
-SoundClip Jingle() {
-    SoundClip clip = Silence(2.4);
+Wave Jingle() {
+    Wave clip = Silence(2.4);
     struct Note {
         double beat, note, length;
     };
@@ -264,9 +264,7 @@ SoundClip Jingle() {
     return clip;
 }
 
-}  // namespace
-
-SoundClip SynthesiseSfx(Sfx sfx) {
+Wave SfxWave(Sfx sfx) {
     switch (sfx) {
         case Sfx::StretchCreak:
             return Creak();
@@ -296,11 +294,17 @@ SoundClip SynthesiseSfx(Sfx sfx) {
     return {};
 }
 
+}  // namespace
+
+SoundClip SynthesiseSfx(Sfx sfx) {
+    return SfxWave(sfx).TakeClip();
+}
+
 SoundClip SynthesiseMusic() {
     // 8 bars of 4/4 at 120 beats a minute: 16 seconds. Every note is placed with wrap-around,
     // so tails that run past the end sound at the start and the loop has no seam.
     const double beat = 0.5;
-    SoundClip clip = Silence(8 * 4 * beat);
+    Wave clip = Silence(8 * 4 * beat);
     // Chord roots and triads per bar: C G Am F | C G F G.
     const double roots[8] = {48, 43, 45, 41, 48, 43, 41, 43};
     const std::vector<std::vector<double>> chords = {{60, 64, 67}, {59, 62, 67}, {60, 64, 69}, {60, 65, 69},
@@ -383,7 +387,7 @@ SoundClip SynthesiseMusic() {
             true);
     }
     Normalise(clip, 0.45f);
-    return clip;
+    return std::move(clip).TakeClip();
 }
 
 }  // namespace Platform

@@ -1,8 +1,13 @@
 #include "platform/audio/Synth.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Platform::Synth {
 
@@ -106,21 +111,51 @@ float Envelope(double t, double attack, double decay) {
     return std::exp(static_cast<float>(-(t - attack) / decay));
 }
 
-SoundClip Silence(double seconds) {
+float Wave::Peak() const {
+    float peak = 0.0f;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+SoundClip Wave::TakeClip() && {
+    const size_t n = samples.size();
+    auto* bytes = reinterpret_cast<unsigned char*>(samples.data());
+    // Sample i's 16 bits go to bytes [2i, 2i + 2), which hold floats already read (those of
+    // samples i / 2 and below), so one pass forwards rounds every sample in place.
+    for (size_t i = 0; i < n; ++i) {
+        float f;
+        std::memcpy(&f, bytes + 4 * i, sizeof f);
+        const int16_t v = SoundClip::Quantise(f);
+        std::memcpy(bytes + 2 * i, &v, sizeof v);
+    }
+    // The whole pages of the upper half now hold nothing anyone reads again.
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<uintptr_t>(bytes + 2 * n) + page - 1) / page * page;
+    const auto to = reinterpret_cast<uintptr_t>(bytes + 4 * n) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     SoundClip clip;
+    clip.sampleRate = sampleRate;
+    clip.samples.resize(n);
+    if (n) std::memcpy(clip.samples.data(), bytes, 2 * n);
+    std::vector<float>().swap(samples);
+    return clip;
+}
+
+Wave Silence(double seconds) {
+    Wave clip;
     clip.sampleRate = Rate;
     clip.samples.assign(static_cast<size_t>(seconds * Rate), 0.0f);
     return clip;
 }
 
-void Normalise(SoundClip& clip, float peak) {
+void Normalise(Wave& clip, float peak) {
     float current = clip.Peak();
     if (current <= 0.0f) return;
     float scale = peak / current;
     for (float& s : clip.samples) s *= scale;
 }
 
-void SoftenEdges(SoundClip& clip, double seconds) {
+void SoftenEdges(Wave& clip, double seconds) {
     auto n = std::min(clip.samples.size() / 2, static_cast<size_t>(seconds * clip.sampleRate));
     for (size_t i = 0; i < n; ++i) {
         float g = static_cast<float>(i) / static_cast<float>(n);
@@ -129,7 +164,7 @@ void SoftenEdges(SoundClip& clip, double seconds) {
     }
 }
 
-void CrossfadeLoop(SoundClip& clip, double seconds) {
+void CrossfadeLoop(Wave& clip, double seconds) {
     auto n = std::min(clip.samples.size() / 2, static_cast<size_t>(seconds * clip.sampleRate));
     size_t keep = clip.samples.size() - n;
     for (size_t i = 0; i < n; ++i) {

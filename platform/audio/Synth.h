@@ -3,6 +3,7 @@
 // and note placement. Everything is deterministic (noise is seeded), so the same code always
 // gives the same sounds, sample for sample.
 #include <cstdint>
+#include <vector>
 
 #include "platform/audio/SoundClip.h"
 #include "platform/core/Random.h"
@@ -11,6 +12,20 @@ namespace Platform::Synth {
 
 inline constexpr int Rate = 44100;
 inline constexpr double TwoPi = 6.283185307179586;
+
+// A sound while it is being made: float samples, so that voices add up and filters and gains
+// work at full precision; TakeClip rounds it to what is kept and played.
+struct Wave {
+    int sampleRate = Rate;
+    std::vector<float> samples;
+
+    float Peak() const;
+    // The clip, the same as SoundClip::FromFloats would make, using up the wave. The rounding
+    // is done in the wave's own memory and the half it no longer needs goes back to the system
+    // before the clip is allocated: the music's wave is 2.8 MB, and it is made while a level
+    // loads, so floats and clip side by side would raise the run's peak by its 1.4 MB clip.
+    SoundClip TakeClip() &&;
+};
 
 // Frequency of a MIDI note number (69 = A4 = 440 Hz).
 double Hz(double midiNote);
@@ -62,7 +77,7 @@ float Envelope(double t, double attack, double decay);
 // Adds `length` seconds of `voice(t)` starting at `start` seconds. With `wrap` the tail that
 // runs past the end continues from the start (for seamless loops); otherwise it is cut.
 template <class F>
-void Add(SoundClip& clip, double start, double length, F&& voice, bool wrap = false) {
+void Add(Wave& clip, double start, double length, F&& voice, bool wrap = false) {
     const auto n = static_cast<long>(clip.samples.size());
     const long first = static_cast<long>(start * clip.sampleRate);
     const long count = static_cast<long>(length * clip.sampleRate);
@@ -76,13 +91,13 @@ void Add(SoundClip& clip, double start, double length, F&& voice, bool wrap = fa
     }
 }
 
-// A silent clip of the given length.
-SoundClip Silence(double seconds);
-// Scales the clip so its peak is `peak`.
-void Normalise(SoundClip& clip, float peak);
+// A silent wave of the given length.
+Wave Silence(double seconds);
+// Scales the wave so its peak is `peak`.
+void Normalise(Wave& clip, float peak);
 // Short fades at both ends so a cut never clicks.
-void SoftenEdges(SoundClip& clip, double seconds = 0.003);
-// Makes the clip loop without a seam: its last `seconds` are crossfaded into its start and cut.
-void CrossfadeLoop(SoundClip& clip, double seconds);
+void SoftenEdges(Wave& clip, double seconds = 0.003);
+// Makes the wave loop without a seam: its last `seconds` are crossfaded into its start and cut.
+void CrossfadeLoop(Wave& clip, double seconds);
 
 }  // namespace Platform::Synth

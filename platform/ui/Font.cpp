@@ -1,5 +1,6 @@
 #include "platform/ui/Font.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -47,7 +48,17 @@ bool TablesInside(const std::string& bytes, std::string& why) {
     return true;
 }
 
+std::atomic<bool> keepAtlasBitmaps{true};
+
 }  // namespace
+
+void Font::SetKeepAtlasBitmaps(bool keep) {
+    keepAtlasBitmaps.store(keep, std::memory_order_relaxed);
+}
+
+bool Font::KeepsAtlasBitmaps() {
+    return keepAtlasBitmaps.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<Font> Font::FromBytes(const std::string& bytes, const std::string& name, std::string& error) {
     std::string why;
@@ -63,7 +74,11 @@ std::shared_ptr<Font> Font::FromBytes(const std::string& bytes, const std::strin
     }
     auto font = std::make_shared<Font>();
     font->_name = name;
-    font->_atlas = std::make_unique<Texture2D>(AtlasSize, AtlasSize, Texture2D::Format::R8);
+    // The glyphs are drawn to find where each lands in the atlas and how it sits on the line;
+    // the bitmap itself is kept only for a process that may draw.
+    const bool keep = KeepsAtlasBitmaps();
+    font->_atlas = keep ? std::make_unique<Texture2D>(AtlasSize, AtlasSize, Texture2D::Format::R8)
+                        : std::make_unique<Texture2D>(0, 0, Texture2D::Format::R8);
     std::vector<uint8_t> topDown(static_cast<size_t>(AtlasSize) * AtlasSize);
     stbtt_pack_context pack;
     std::array<stbtt_packedchar, CharCount> packed{};
@@ -86,11 +101,13 @@ std::shared_ptr<Font> Font::FromBytes(const std::string& bytes, const std::strin
     font->_descent = descent * scale;
     font->_lineGap = gap * scale;
     // The atlas goes to GL bottom row first; glyph coordinates flip to y up to match.
-    auto& pixels = font->_atlas->Pixels();
-    for (int y = 0; y < AtlasSize; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(AtlasSize - 1 - y) * AtlasSize],
-                    &topDown[static_cast<size_t>(y) * AtlasSize], AtlasSize);
-    font->_atlas->Changed();
+    if (keep) {
+        auto& pixels = font->_atlas->Pixels();
+        for (int y = 0; y < AtlasSize; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(AtlasSize - 1 - y) * AtlasSize],
+                        &topDown[static_cast<size_t>(y) * AtlasSize], AtlasSize);
+        font->_atlas->Changed();
+    }
     const float inv = 1.0f / AtlasSize;
     for (int i = 0; i < CharCount; ++i) {
         const stbtt_packedchar& p = packed[static_cast<size_t>(i)];

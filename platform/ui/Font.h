@@ -2,6 +2,10 @@
 // A TrueType font baked once into a one-channel glyph atlas (Latin-1 at a fixed pixel size) and
 // scaled to each label's size. Content files: content/fonts/*.ttf; the engine's default is
 // fonts/DejaVuSans.ttf.
+//
+// A process that never draws (no GL device to upload an atlas to) turns the bitmaps off before
+// it loads a font: its text is still laid out from the same glyph metrics, and each font then
+// holds no atlas bitmap (a megabyte each).
 #include <array>
 #include <memory>
 #include <string>
@@ -30,6 +34,12 @@ public:
     static std::shared_ptr<Font> LoadFile(const std::string& fullPath, std::string& error);
     // fonts/DejaVuSans.ttf through Assets; nullptr (logged once) when it cannot be loaded.
     static std::shared_ptr<Font> Default();
+
+    // Whether fonts made from now on keep their atlas's bitmap (they do unless told otherwise).
+    // Without it a font's Atlas() is an empty 0 × 0 texture; the glyphs are the same.
+    static void SetKeepAtlasBitmaps(bool keep);
+    static bool KeepsAtlasBitmaps();
+    bool HasAtlasBitmap() const { return _atlas->Width() > 0; }
 
     // Glyph for a code point; unknown ones map to '?'.
     const Glyph& GetGlyph(uint32_t codepoint) const;

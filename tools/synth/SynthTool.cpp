@@ -39,8 +39,7 @@ Platform::SoundClip Demo() {
     for (Sfx sfx : Platform::AllSfx()) mixer.SetSound(sfx, Platform::SoundBank::Synthesised(sfx));
     mixer.SetMusic(Platform::SoundBank::SynthesisedMusic());
 
-    Platform::SoundClip out;
-    out.sampleRate = Rate;
+    std::vector<float> out;
     int frame = 0;
     auto run = [&](int frames, auto&& each) {
         for (int i = 0; i < frames; ++i, ++frame) {
@@ -48,7 +47,7 @@ Platform::SoundClip Demo() {
             std::vector<float> block(FrameSamples);
             mixer.Mix(block.data(), FrameSamples, 1);
             mixer.EndFrame();
-            out.samples.insert(out.samples.end(), block.begin(), block.end());
+            out.insert(out.end(), block.begin(), block.end());
         }
     };
     auto wait = [&](int frames) { run(frames, [](int) {}); };
@@ -101,7 +100,7 @@ Platform::SoundClip Demo() {
         wait(4);
     }
     wait(120);
-    return out;
+    return Platform::SoundClip::FromFloats(Rate, out);
 }
 
 }  // namespace

@@ -19,20 +19,20 @@ using Platform::TraitsOf;
 constexpr int Rate = 48000;
 
 std::shared_ptr<const SoundClip> Constant(float value, int samples) {
-    auto clip = std::make_shared<SoundClip>();
-    clip->sampleRate = Rate;
-    clip->samples.assign(static_cast<size_t>(samples), value);
-    return clip;
+    return std::make_shared<SoundClip>(
+        SoundClip::FromFloats(Rate, std::vector<float>(static_cast<size_t>(samples), value)));
 }
 
-std::shared_ptr<const SoundClip> SineClip(double hz, double seconds) {
-    auto clip = std::make_shared<SoundClip>();
-    clip->sampleRate = Rate;
-    clip->samples.resize(static_cast<size_t>(seconds * Rate));
-    for (size_t i = 0; i < clip->samples.size(); ++i)
-        clip->samples[i] =
-            static_cast<float>(0.5 * std::sin(6.283185307179586 * hz * static_cast<double>(i) / Rate));
-    return clip;
+// What a clip made of `value` holds: clips keep 16-bit samples, so 0.1 is kept as 3277 / 32767.
+float Kept(float value) {
+    return SoundClip::FromFloats(Rate, std::vector<float>{value}).At(0);
+}
+
+std::shared_ptr<const SoundClip> SineClip(double hz, double seconds, int rate = Rate) {
+    std::vector<float> wave(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<float>(0.5 * std::sin(6.283185307179586 * hz * static_cast<double>(i) / rate));
+    return std::make_shared<SoundClip>(SoundClip::FromFloats(rate, wave));
 }
 
 std::vector<float> Render(Mixer& mixer, int frames, int channels = 1) {
@@ -74,7 +74,7 @@ TEST(Mixer, IsExactlySilentWithNothingPlayingAndFillsEveryChannel) {
     mixer.Play(Sfx::EnemyHit);
     auto loud = Render(mixer, 64, 2);
     for (int f = 0; f < 64; ++f) {
-        EXPECT_FLOAT_EQ(loud[2 * f], 0.25f * TraitsOf(Sfx::EnemyHit).gain);
+        EXPECT_FLOAT_EQ(loud[2 * f], Kept(0.25f) * TraitsOf(Sfx::EnemyHit).gain);
         EXPECT_EQ(loud[2 * f], loud[2 * f + 1]);
     }
 }
@@ -87,7 +87,7 @@ TEST(Mixer, OverlappingEffectsAddUpAndIntensityScalesLoudness) {
     mixer.Play(Sfx::EnemyHit, 0.5f);
     mixer.Play(Sfx::Bump);
     auto out = Render(mixer, 32);
-    const float expected = 0.1f * TraitsOf(Sfx::EnemyHit).gain * 1.5f + 0.05f * TraitsOf(Sfx::Bump).gain;
+    const float expected = Kept(0.1f) * TraitsOf(Sfx::EnemyHit).gain * 1.5f + Kept(0.05f) * TraitsOf(Sfx::Bump).gain;
     for (float s : out) EXPECT_NEAR(s, expected, 1e-6f);
     EXPECT_EQ(mixer.Voices(), 3);
 }
@@ -246,13 +246,7 @@ TEST(Mixer, MusicLoopsUntilStoppedThenFadesToSilence) {
 
 TEST(Mixer, ClipsOfAnotherRateKeepTheirPitch) {
     Mixer mixer(Rate, 8, 1);
-    auto clip = std::make_shared<SoundClip>();
-    clip->sampleRate = 22050;
-    clip->samples.resize(22050);
-    for (size_t i = 0; i < clip->samples.size(); ++i)
-        clip->samples[i] =
-            static_cast<float>(0.5 * std::sin(6.283185307179586 * 441.0 * static_cast<double>(i) / 22050));
-    mixer.SetSound(Sfx::Finish, clip);
+    mixer.SetSound(Sfx::Finish, SineClip(441.0, 1.0, 22050));
     mixer.Play(Sfx::Finish);
     EXPECT_NEAR(UpwardCrossings(Render(mixer, Rate / 2)), 220, 2);
 }
@@ -269,7 +263,7 @@ TEST(Mixer, StopFadesOutOnlyThatEffect) {
     EXPECT_EQ(mixer.VoicesOf(Sfx::Coin), 1);
     // A fade, not a cut: the first frame still carries more than half of the jingle.
     EXPECT_GT(fade.front(), 0.1f * TraitsOf(Sfx::Coin).gain + 0.1f * TraitsOf(Sfx::WinJingle).gain);
-    EXPECT_FLOAT_EQ(fade.back(), 0.1f * TraitsOf(Sfx::Coin).gain);
+    EXPECT_FLOAT_EQ(fade.back(), Kept(0.1f) * TraitsOf(Sfx::Coin).gain);
 }
 
 TEST(Mixer, SilentOrMissingClipsPlayNothing) {

@@ -8,6 +8,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/audio/SoundRecipes.h"
+#include "platform/audio/Synth.h"
 
 namespace {
 
@@ -22,30 +23,43 @@ TEST(Sounds, EveryEffectIsAudibleFiniteAndBelowFullScale) {
         ASSERT_TRUE(clip) << name;
         EXPECT_GT(clip->Seconds(), 0.1) << name;
         EXPECT_LT(clip->Seconds(), 3.0) << name;  // effects are short; the win jingle is the longest
-        EXPECT_TRUE(std::all_of(clip->samples.begin(), clip->samples.end(), [](float s) {
-            return std::isfinite(s);
-        })) << name;
         EXPECT_GT(clip->Peak(), 0.5f) << name;
         EXPECT_LT(clip->Peak(), 0.9f) << name;
         EXPECT_GT(clip->Rms(), 0.02f) << name;
         if (!TraitsOf(sfx).held) {
             // A one-shot starts and ends at rest: no click when it starts or ends.
-            EXPECT_LT(std::fabs(clip->samples.front()), 1e-3f) << name;
-            EXPECT_LT(std::fabs(clip->samples.back()), 1e-2f) << name;
+            EXPECT_LT(std::fabs(clip->At(0)), 1e-3f) << name;
+            EXPECT_LT(std::fabs(clip->At(clip->Size() - 1)), 1e-2f) << name;
         }
     }
 }
 
 TEST(Sounds, LoopsHaveNoSeam) {
     for (auto clip : {SoundBank::Synthesised(Sfx::StretchCreak), SoundBank::SynthesisedMusic()}) {
-        ASSERT_FALSE(clip->samples.empty());
+        ASSERT_FALSE(clip->Empty());
         // The jump from the last sample back to the first is no bigger than the clip's own steps.
-        float largestStep = 0.0f;
-        for (size_t i = 1; i < clip->samples.size(); ++i)
-            largestStep = std::max(largestStep, std::fabs(clip->samples[i] - clip->samples[i - 1]));
-        EXPECT_LE(std::fabs(clip->samples.front() - clip->samples.back()), largestStep);
+        int largestStep = 0;
+        for (size_t i = 1; i < clip->Size(); ++i)
+            largestStep = std::max(largestStep, std::abs(clip->samples[i] - clip->samples[i - 1]));
+        EXPECT_LE(std::abs(clip->samples.front() - clip->samples.back()), largestStep);
     }
     EXPECT_NEAR(SoundBank::SynthesisedMusic()->Seconds(), 16.0, 1e-3);  // eight bars at 120 a minute
+}
+
+// A wave handed over as a clip is rounded in its own memory: whatever its length (empty, shorter
+// than a page, many pages, not a whole number of them), the clip holds what rounding a copy gives.
+TEST(Sounds, AWaveBecomesTheClipItsCopyWouldMake) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{1024}, size_t{1025}, size_t{300001}}) {
+        Platform::Synth::Wave wave;
+        wave.sampleRate = 22050;
+        wave.samples.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            wave.samples[i] = i % 997 == 5 ? NAN : static_cast<float>(1.3 * std::sin(0.001 * static_cast<double>(i * i)));
+        const Platform::SoundClip copy = Platform::SoundClip::FromFloats(wave.sampleRate, wave.samples);
+        const Platform::SoundClip taken = std::move(wave).TakeClip();
+        EXPECT_EQ(taken.sampleRate, 22050) << n;
+        EXPECT_EQ(taken.samples, copy.samples) << n;
+    }
 }
 
 TEST(Sounds, AreTheSameEveryTimeTheyAreMade) {
@@ -95,17 +109,17 @@ double Db(double ratio) { return 10.0 * std::log10(ratio); }
 // The creak is a tone with its weight low in the range, not a hiss: next to nothing above 6 kHz
 // and most of it in a few strong partials.
 TEST(Sounds, TheCreakIsATone) {
-    auto clip = SoundBank::Synthesised(Sfx::StretchCreak);
+    const std::vector<float> creak = SoundBank::Synthesised(Sfx::StretchCreak)->ToFloats();
     const size_t n = 4096;
-    const double all = BandEnergy(clip->samples, 0, n, 20.0, 20000.0);
-    const double high = BandEnergy(clip->samples, 0, n, 6000.0, 20000.0);
-    const double body = BandEnergy(clip->samples, 0, n, 150.0, 2500.0);
+    const double all = BandEnergy(creak, 0, n, 20.0, 20000.0);
+    const double high = BandEnergy(creak, 0, n, 6000.0, 20000.0);
+    const double body = BandEnergy(creak, 0, n, 150.0, 2500.0);
     EXPECT_LT(Db(high / all), -40.0);
     EXPECT_GT(body / all, 0.9);
     // Tonal: the 5 % strongest bins hold most of the energy (noise spreads it over all of them).
     std::vector<double> bins;
     const double binHz = 44100.0 / n;
-    for (double f = 20.0; f < 6000.0; f += binHz) bins.push_back(BandEnergy(clip->samples, 0, n, f, f + binHz));
+    for (double f = 20.0; f < 6000.0; f += binHz) bins.push_back(BandEnergy(creak, 0, n, f, f + binHz));
     std::sort(bins.rbegin(), bins.rend());
     double top = 0.0, sum = 0.0;
     for (size_t i = 0; i < bins.size(); ++i) (i < bins.size() / 20 ? top : sum) += bins[i];
