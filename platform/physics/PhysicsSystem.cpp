@@ -248,7 +248,17 @@ struct PhysicsSystem::Impl {
         Rigidbody* connectedSeen = nullptr;  // connectedBody when the joint was last looked at
     };
 
-    btDefaultCollisionConfiguration configuration;
+    // Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, made and
+    // touched up front: over 4 MB resident from the first collider, where a level uses a few
+    // hundred of each. Past a pool, Bullet takes more from the heap, so a crowd is never refused.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = kPoolSize;
+        return info;
+    }
+    static constexpr int kPoolSize = 1024;
+    btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -284,3 +284,30 @@ TEST(Contacts, ASleepingBodyStaysTouchingWhatItLiesOnAndIsToldOnlyOfWhatIsNew) {
     ASSERT_EQ(lowerLog.entries.size(), before + 1);
     EXPECT_EQ(lowerLog.entries.back().other, "Floor");
 }
+
+// Bullet keeps contact manifolds and collision algorithms in fixed pools and takes more from the
+// heap past them: a crowd of touching pairs larger than the pools is still told, pair by pair.
+TEST(Contacts, MoreTouchingPairsThanBulletsPoolsHoldAreAllTold) {
+    World world;
+    constexpr int kSide = 36;  // 1296 pairs, more than the pools' 1024
+    std::vector<ContactLog*> walls, movers;
+    std::vector<Object*> moving;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const glm::vec3 at{6.0f * static_cast<float>(i % kSide), 0.0f, 6.0f * static_cast<float>(i / kSide)};
+        Object& wall = Box(world, "Wall" + std::to_string(i), at);
+        Object& mover = Box(world, "Mover" + std::to_string(i), at + glm::vec3(-3.0f, 0.0f, 0.0f));
+        Body(mover, true);
+        walls.push_back(&wall.AddComponent<ContactLog>());
+        movers.push_back(&mover.AddComponent<ContactLog>());
+        moving.push_back(&mover);
+    }
+    Frames(world, 2);
+    for (Object* m : moving) m->GetTransform().Translate({2.1f, 0.0f, 0.0f});  // 0.1 deep
+    Frames(world, 3);
+    for (size_t i = 0; i < walls.size(); ++i) {
+        ASSERT_EQ(walls[i]->entries.size(), 1u) << "wall " << i;
+        ASSERT_EQ(movers[i]->entries.size(), 1u) << "mover " << i;
+        EXPECT_EQ(walls[i]->entries[0].other, "Mover" + std::to_string(i));
+        EXPECT_FALSE(walls[i]->entries[0].points.empty()) << "wall " << i;
+    }
+}
