@@ -217,7 +217,9 @@ TEST_F(ClickHouseDeliveryTest, FaultsAreRetriedWithTheSameBatchUntilItArrives) {
         const size_t before = proxy.Requests().size();
         proxy.Script(c.faults);
         DeliverySettings s = Fast(proxy.Url("/?query=INSERT%20INTO%20punchrun.events%20FORMAT%20JSONEachRow"));
-        s.requestTimeoutSeconds = 0.5;  // a hang is given up on quickly
+        // A hang is given up on after this; the same limit holds for the insert that goes through,
+        // which on a loaded machine (a parallel test run) took longer than half a second once.
+        s.requestTimeoutSeconds = 2.0;
         LogCapture cap;
         UploadWorker worker(queue, std::make_shared<CurlUploader>(), s);
         ASSERT_TRUE(WaitFor([&] { return queue->PendingCount() == 0; }));
