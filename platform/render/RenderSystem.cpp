@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -91,6 +92,20 @@ void WorldSphere(const Bounds& b, const glm::mat4& m, glm::vec3& centre, float& 
     radius = glm::length(b.max - b.min) * 0.5f * scale;
 }
 }  // namespace
+
+float FlatShadowReach(const Bounds& local, const glm::mat4& model, const glm::vec3& lightDirection) {
+    // The box's height in the world: each local half-extent times how far its axis points up.
+    const glm::vec3 half = (local.max - local.min) * 0.5f;
+    const float height = 2.0f * (std::abs(model[0][1]) * half.x + std::abs(model[1][1]) * half.y +
+                                 std::abs(model[2][1]) * half.z);
+    const glm::vec3 d = glm::length(lightDirection) > 0.0f ? glm::normalize(lightDirection) : glm::vec3(0.0f);
+    const float down = -d.y;
+    // A light from the horizon or below throws any shadow without end.
+    if (down <= 1e-3f) return std::numeric_limits<float>::infinity();
+    // With the light overhead a tall box's shadow is its footprint, yet a tall box may stand
+    // over something: it counts as flat only when it is thin as well.
+    return std::max(height, height * std::sqrt(std::max(0.0f, 1.0f - down * down)) / down);
+}
 
 RenderSystem::RenderSystem() : _device(std::make_unique<NullDevice>()) {
     RegisterRenderAssetLoaders();
@@ -265,6 +280,14 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     // along the whole track is mostly behind the camera, out of the shadow map's box or past the
     // fog), at most kMaxRuns of them, the nearest runs joined across what lies between; with
     // none in view it is left out of that pass.
+    //
+    // On the lean tier a run of a long mesh that lies flat (a road, its curb) casts nothing
+    // either: what it stands on is right under it, so its shadow falls under itself and reaches
+    // past its edge by less than the shadow's filtered edge (kFlatShadowTexels). On a software
+    // renderer those runs were a third of the shadow pass's triangles, for no visible shadow. A
+    // run that climbs or banks is taller than that and still casts.
+    const bool leanShadows = l.shadows && LeanShadows();
+    const float flatReach = kFlatShadowTexels / std::max(shadowTexelsPerUnit, 1e-6f);
     _runs.assign(items.size(), Runs{});
     for (uint32_t i = 0; i < items.size(); ++i) {
         if (!_visible[i] && !_casts[i]) continue;
@@ -282,17 +305,19 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
                 glm::vec3 centre;
                 float radius;
                 WorldSphere(c.bounds, it.instance.model, centre, radius);
-                if (touches(centre, radius)) AddToRuns(runs, c.firstIndex, c.indexCount);
+                if (touches(centre, radius, c.bounds)) AddToRuns(runs, c.firstIndex, c.indexCount);
             }
         };
         if (_visible[i])
-            inRuns(seen, r.view, [&](const glm::vec3& centre, float radius) {
+            inRuns(seen, r.view, [&](const glm::vec3& centre, float radius, const Bounds&) {
                 return view.Touches(centre, radius) &&
                        !(fogs && glm::length(centre - pass.position) - radius > l.fogEnd);
             });
         if (_casts[i])
-            inRuns(cast, r.shadow,
-                   [&](const glm::vec3& centre, float radius) { return shadowBox->Touches(centre, radius); });
+            inRuns(cast, r.shadow, [&](const glm::vec3& centre, float radius, const Bounds& local) {
+                return shadowBox->Touches(centre, radius) &&
+                       !(leanShadows && FlatShadowReach(local, it.instance.model, l.direction) < flatReach);
+            });
         if (r.view.empty()) _visible[i] = 0;
         if (r.shadow.empty()) _casts[i] = 0;
     }

@@ -30,6 +30,7 @@ class Camera;
 class Light;
 class Mesh;
 class RenderSettings;
+struct Bounds;
 
 // Something drawn over the cameras' images (the UI canvases, debug lines).
 class RenderOverlay {
@@ -51,6 +52,13 @@ struct IndexRun {
 };
 // The most runs of a long mesh one pass draws (each is a draw call).
 inline constexpr size_t kMaxRuns = 2;
+// How far past its own edge, in shadow-map texels, the shadow of a flat run may reach and still
+// be left out of the lean tier's shadow pass (under the width a shadow's edge is filtered over).
+inline constexpr float kFlatShadowTexels = 3.0f;
+// How far the shadow of a box (`local` under `model`) lying on something may show apart from the
+// box itself, with the light along `lightDirection`: the larger of its height in the world and
+// the reach past its footprint (that height over the light's slope).
+float FlatShadowReach(const Bounds& local, const glm::mat4& model, const glm::vec3& lightDirection);
 
 class RenderSystem : public EngineSystem {
 public:
@@ -86,6 +94,9 @@ public:
     // still draw at the screen's own size over them.
     void SetSceneScale(float scale);
     float SceneScale() const { return _sceneScale; }
+    // The tier that draws the scene smaller (a software renderer's) also keeps its shadow pass
+    // lean: long flat runs that lie on what they shade cast nothing (see BuildPass).
+    bool LeanShadows() const { return _sceneScale < 1.0f; }
     // The size the cameras draw at on a screen of `screen` pixels.
     glm::ivec2 SceneSize(glm::ivec2 screen) const;
 

@@ -241,4 +241,53 @@ TEST_F(Culling, EachPassTakesTheRunsOfTheLevelItDraws) {
     EXPECT_EQ(cast.indexCount, 0u);  // all of the coarse level
 }
 
+// The lean tier (the one that draws the scene smaller) leaves out of its shadow pass the runs of
+// a long mesh that lie flat, whose shadow could only fall under themselves; whatever is tall
+// enough, climbs, or stands in a low sun still casts, the camera still draws all of it, and the
+// full tier casts everything.
+TEST_F(Culling, TheLeanTierCastsNoShadowOfAFlatStrip) {
+    settings->fog = false;
+    render->SetShadowMapSize(1024);  // 40 units over 1024 texels: 3 texels are 0.12 units
+    struct Case {
+        const char* name;
+        float thickness;  // how much higher one edge of the strip lies than the other
+        float rise;       // how much its far end lies above its near end, over 400 units
+        float sunPitch;   // degrees below the horizon the sun looks
+        float sceneScale;
+        bool casts;
+    } cases[] = {
+        {"a road on the lean tier", 0.05f, 0.0f, 50.0f, 0.75f, false},
+        {"a road on the full tier", 0.05f, 0.0f, 50.0f, 1.0f, true},
+        {"a road under a sun overhead", 0.05f, 0.0f, 90.0f, 0.75f, false},
+        {"a wall-high strip", 2.0f, 0.0f, 50.0f, 0.75f, true},
+        {"a wall-high strip under a sun overhead", 2.0f, 0.0f, 90.0f, 0.75f, true},
+        {"a thin strip climbing a hill", 0.05f, 20.0f, 50.0f, 0.75f, true},
+        {"a road in a low sun", 0.05f, 0.0f, 2.0f, 0.75f, true},
+        {"a road lit from the horizon", 0.05f, 0.0f, 0.0f, 0.75f, true},
+    };
+    MeshRenderer& road = Add("road", {0, -1, 0}, "materials/Lit.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshData strip;
+        const int quads = 4000;
+        for (int q = 0; q <= quads; ++q) {
+            const float t = static_cast<float>(q) / quads, z = -200.0f + 400.0f * t, y = c.rise * t;
+            strip.vertices.push_back({{-1, y, z}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}});
+            strip.vertices.push_back({{1, y + c.thickness, z}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}});
+        }
+        for (uint32_t q = 0; q < static_cast<uint32_t>(quads); ++q)
+            strip.indices.insert(strip.indices.end(),
+                                 {2 * q, 2 * q + 2, 2 * q + 1, 2 * q + 1, 2 * q + 2, 2 * q + 3});
+        auto mesh = std::make_shared<Mesh>(std::move(strip));
+        ASSERT_FALSE(mesh->Chunks().empty());
+        road.mesh = mesh;
+        light->GetTransform().SetEulerAngles({c.sunPitch, 0, 0});
+        render->SetSceneScale(c.sceneScale);
+        const CameraPass pass = Build();
+        ASSERT_EQ(pass.opaque.size(), 1u);
+        EXPECT_GT(pass.opaque.front().indexCount, 0u);
+        EXPECT_EQ(!pass.shadowCasters.empty(), c.casts);
+    }
+}
+
 }  // namespace
