@@ -46,34 +46,16 @@ bool WorldBox(const Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max) {
     return true;
 }
 
-// The camera's view and projection, taken once a frame: every corner of every blocker is seen
-// through the same two matrices, each of which costs a look-at or a tangent to build. Points go
-// through them exactly as Camera::WorldToScreenPoint takes them.
-struct ScreenProjection {
-    glm::vec2 size;
-    glm::mat4 view, projection;
-    float nearClip;
-    explicit ScreenProjection(const Platform::Camera& camera)
-        : size(static_cast<float>(Platform::Screen::Width()), static_cast<float>(Platform::Screen::Height())),
-          view(camera.ViewMatrix()),
-          projection(camera.ProjectionMatrix(size.x / size.y)),
-          nearClip(camera.nearClip) {}
-    glm::vec3 ToScreen(const glm::vec3& world) const {
-        const glm::vec4 v = view * glm::vec4(world, 1.0f);
-        const glm::vec4 clip = projection * v;
-        const float w = clip.w != 0.0f ? clip.w : 1e-6f;
-        const glm::vec2 ndc(clip.x / w, clip.y / w);
-        return {(ndc.x * 0.5f + 0.5f) * size.x, (ndc.y * 0.5f + 0.5f) * size.y, v.z};
-    }
-};
-
 // Whether any of the box shows on the screen (a box reaching behind the camera counts).
-bool InView(const ScreenProjection& screen, const glm::vec3& min, const glm::vec3& max) {
+// `screen` is the camera's projection, taken once a frame: every corner of every blocker goes
+// through the same two matrices.
+bool InView(const Platform::Camera::ScreenProjection& screen, float nearClip, const glm::vec3& min,
+            const glm::vec3& max) {
     glm::vec2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
     for (int corner = 0; corner < 8; ++corner) {
         const glm::vec3 c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z);
         const glm::vec3 p = screen.ToScreen(c);
-        if (p.z <= screen.nearClip) return true;
+        if (p.z <= nearClip) return true;
         low = glm::min(low, glm::vec2(p));
         high = glm::max(high, glm::vec2(p));
     }
@@ -120,7 +102,8 @@ void ClearView::LateFrameStep() {
     const glm::vec3 points[] = {feet + up * 0.15f, feet + up * 0.5f, feet + up};
     const glm::vec3 forward = camera->GetTransform().Forward();
     const float playerDepth = glm::dot(feet - eye, forward);
-    const ScreenProjection screen(*camera);
+    const Platform::Camera::ScreenProjection screen = camera->ProjectionFor(
+        {static_cast<float>(Platform::Screen::Width()), static_cast<float>(Platform::Screen::Height())});
     size_t slot = 0;
     for (const auto& blocker : blockers) {
         const Platform::Object* o = blocker.TryGet();
@@ -144,7 +127,7 @@ void ClearView::LateFrameStep() {
                 nearest = std::min(nearest, depth);
                 farthest = std::max(farthest, depth);
             }
-            between = between || (farthest > 0.0f && nearest < playerDepth && InView(screen, min, max));
+            between = between || (farthest > 0.0f && nearest < playerDepth && InView(screen, camera->nearClip, min, max));
             if (between) {
                 r->SetEnabled(false);
                 _hidden.emplace_back(*r);

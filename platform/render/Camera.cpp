@@ -41,11 +41,18 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) const {
-    glm::mat4 view = ViewMatrix();
-    glm::vec4 v = view * glm::vec4(world, 1.0f);
-    glm::vec4 clip = ProjectionMatrix(size.x / size.y) * v;
-    float w = clip.w != 0.0f ? clip.w : 1e-6f;
-    glm::vec2 ndc(clip.x / w, clip.y / w);
+    return ProjectionFor(size).ToScreen(world);
+}
+
+Camera::ScreenProjection Camera::ProjectionFor(glm::vec2 size) const {
+    return {size, ViewMatrix(), ProjectionMatrix(size.x / size.y)};
+}
+
+glm::vec3 Camera::ScreenProjection::ToScreen(const glm::vec3& world) const {
+    const glm::vec4 v = view * glm::vec4(world, 1.0f);
+    const glm::vec4 clip = projection * v;
+    const float w = clip.w != 0.0f ? clip.w : 1e-6f;
+    const glm::vec2 ndc(clip.x / w, clip.y / w);
     return {(ndc.x * 0.5f + 0.5f) * size.x, (ndc.y * 0.5f + 0.5f) * size.y, v.z};
 }
 

@@ -37,6 +37,14 @@ public:
     glm::mat4 ProjectionMatrix() const;  // for the current screen aspect
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     glm::vec3 WorldToScreenPoint(const glm::vec3& world, glm::vec2 screenSize) const;
+    // The view and projection for one screen size, built once for many points (each costs a
+    // look-at or a tangent): ToScreen gives what WorldToScreenPoint gives, float for float.
+    struct ScreenProjection {
+        glm::vec2 size;
+        glm::mat4 view, projection;
+        glm::vec3 ToScreen(const glm::vec3& world) const;
+    };
+    ScreenProjection ProjectionFor(glm::vec2 screenSize) const;
     Ray ScreenPointToRay(glm::vec2 screen) const;
 
     // Makes sure the world has a render system (a null device until the app installs one).
