@@ -4,9 +4,13 @@
 //
 // Never call a base-class hook from an override: the base versions are empty and also tell the
 // world that this component does not use that hook, so it stops calling it.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -95,5 +99,34 @@ private:
     uint32_t _reportedMissing = 0;  // hooks that already logged a missing reference
     uint64_t _order = 0;            // creation order; the frame calls components in this order
 };
+
+// dynamic_cast<T*>(c), remembered by c's dynamic type. A cast that fails walks the whole class
+// hierarchy comparing type names (a strcmp for every base), and the UI's layout, the hooks and
+// the built-in player ask objects for components by type every frame, mostly for types they do
+// not have. For one dynamic type the answer never changes: the T inside it sits at the same
+// offset from its Component in every object of that type (a Component base is unambiguous, or
+// the component could not have been attached), or there is none. Each thread keeps a small table
+// per T, so the scene worker building a level and the main thread never share one.
+template <class T>
+T* ComponentCast(Component* c) {
+    static_assert(std::is_base_of_v<Component, T>);
+    if (!c) return nullptr;
+    constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;
+    struct Entry {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = kNone;
+    };
+    static thread_local std::array<Entry, 16> table{};
+    const std::type_info* type = &typeid(*c);
+    Entry& e = table[(reinterpret_cast<std::uintptr_t>(type) >> 4) % table.size()];
+    if (e.type != type) {
+        T* t = dynamic_cast<T*>(c);
+        e.type = type;
+        e.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNone;
+        return t;
+    }
+    if (e.offset == kNone) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset);
+}
 
 }  // namespace Platform

@@ -59,14 +59,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) out.push_back(t);
         return out;
     }
     // This object first, then its ancestors.
@@ -100,7 +100,7 @@ private:
     static void CollectInChildren(const Object& o, bool includeInactive, std::vector<T*>& out) {
         if (!includeInactive && !o._activeInHierarchy) return;
         for (auto& c : o._components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) out.push_back(t);
         for (Transform* child : o._transform->Children()) CollectInChildren<T>(child->GetObject(), includeInactive, out);
     }
     void RefreshActiveInHierarchy(bool parentActive);

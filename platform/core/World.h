@@ -268,7 +268,7 @@ private:
     };
     template <class T>
     static void* CastTo(Component* c) {
-        return dynamic_cast<T*>(c);
+        return ComponentCast<T>(c);
     }
     const std::vector<IndexedComponent>& Indexed(std::type_index type, Caster cast) const;
     mutable std::map<std::type_index, TypeIndex> _typeIndex;

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+
+using namespace Platform;
+
+namespace {
+
+// Components whose Component part does not start the object: a cast must move the pointer, and
+// a remembered cast that kept the wrong offset (or none) lands inside the wrong bytes.
+struct Padding {
+    virtual ~Padding() = default;
+    long words[5] = {1, 2, 3, 4, 5};
+};
+struct Shape : Component {
+    int sides = 0;
+};
+struct Box final : Padding, Shape {
+    Box() { sides = 4; }
+};
+struct Ball final : Shape {
+    Ball() { sides = 1; }
+};
+struct Sound : Component {};
+
+// Many distinct types, more than the remembered casts have places for, so that their entries
+// replace each other while the answers must stay the same.
+template <int N>
+struct Kind : Component {
+    int id = N;
+};
+
+template <int... N>
+void AddKinds(Object& o, std::integer_sequence<int, N...>) {
+    (o.AddComponent<Kind<N>>(), ...);
+}
+
+}  // namespace
+
+TEST(ComponentCast, AgreesWithDynamicCastForEveryPairOfTypesColdAndWarm) {
+    World world;
+    Object& o = world.CreateObject("O");
+    Box& box = o.AddComponent<Box>();
+    Ball& ball = o.AddComponent<Ball>();
+    Sound& sound = o.AddComponent<Sound>();
+    std::vector<Component*> all = {&box, &ball, &sound, &o.GetTransform()};
+    ASSERT_NE(static_cast<void*>(&box), static_cast<void*>(static_cast<Component*>(&box)));
+    for (int round = 0; round < 3; ++round) {
+        for (Component* c : all) {
+            SCOPED_TRACE(c->TypeName() + " round " + std::to_string(round));
+            EXPECT_EQ(ComponentCast<Shape>(c), dynamic_cast<Shape*>(c));
+            EXPECT_EQ(ComponentCast<Box>(c), dynamic_cast<Box*>(c));
+            EXPECT_EQ(ComponentCast<Ball>(c), dynamic_cast<Ball*>(c));
+            EXPECT_EQ(ComponentCast<Sound>(c), dynamic_cast<Sound*>(c));
+            EXPECT_EQ(ComponentCast<const Shape>(c), dynamic_cast<const Shape*>(c));
+            EXPECT_EQ(ComponentCast<Component>(c), c);
+        }
+    }
+    EXPECT_EQ(ComponentCast<Shape>(nullptr), nullptr);
+    // Through the object: the base type finds the first shape, each final type its own.
+    EXPECT_EQ(o.GetComponent<Shape>(), static_cast<Shape*>(&box));
+    EXPECT_EQ(o.GetComponent<Box>()->sides, 4);
+    EXPECT_EQ(o.GetComponent<Ball>()->sides, 1);
+    EXPECT_EQ(o.GetComponents<Shape>(), (std::vector<Shape*>{&box, &ball}));
+}
+
+TEST(ComponentCast, ManyTypesSharingPlacesStillGetTheirOwnAnswers) {
+    World world;
+    Object& o = world.CreateObject("O");
+    AddKinds(o, std::make_integer_sequence<int, 40>{});
+    // Ask in an order that keeps evicting: every kind, then the same backwards, twice.
+    for (int pass = 0; pass < 2; ++pass) {
+        int found = 0;
+        for (auto& c : o.Components()) {
+            if (auto* k = ComponentCast<Kind<7>>(c.get())) {
+                EXPECT_EQ(k->id, 7);
+                ++found;
+            }
+            if (auto* k = ComponentCast<Kind<31>>(c.get())) {
+                EXPECT_EQ(k->id, 31);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2);
+        EXPECT_EQ(o.GetComponent<Kind<0>>()->id, 0);
+        EXPECT_EQ(o.GetComponent<Kind<39>>()->id, 39);
+        EXPECT_EQ(o.GetComponent<Kind<17>>()->id, 17);
+        EXPECT_EQ(o.GetComponents<Kind<23>>().size(), 1u);
+        EXPECT_EQ(o.GetComponent<Shape>(), nullptr);
+    }
+    // The world's type index takes the same casts.
+    EXPECT_EQ(world.FindAll<Kind<5>>().size(), 1u);
+    EXPECT_EQ(world.FindAll<Kind<5>>().front()->id, 5);
+    EXPECT_TRUE(world.FindAll<Shape>().empty());
+}
+
+TEST(ComponentCast, ThreadsCastingTheSameTypesAtOnceEachGetRightAnswers) {
+    World world;
+    Object& o = world.CreateObject("O");
+    Box& box = o.AddComponent<Box>();
+    Ball& ball = o.AddComponent<Ball>();
+    Sound& sound = o.AddComponent<Sound>();
+    auto work = [&](int* wrong) {
+        for (int i = 0; i < 20000; ++i) {
+            Component* c = i % 3 == 0 ? static_cast<Component*>(&box)
+                           : i % 3 == 1 ? static_cast<Component*>(&ball)
+                                        : static_cast<Component*>(&sound);
+            if (ComponentCast<Shape>(c) != dynamic_cast<Shape*>(c)) ++*wrong;
+            if (ComponentCast<Box>(c) != dynamic_cast<Box*>(c)) ++*wrong;
+        }
+    };
+    int wrong[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) threads.emplace_back(work, &wrong[t]);
+    work(&wrong[3]);
+    for (auto& t : threads) t.join();
+    for (int w : wrong) EXPECT_EQ(w, 0);
+}
