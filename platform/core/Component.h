@@ -116,9 +116,12 @@ T* ComponentCast(Component* c) {
         const std::type_info* type = nullptr;
         std::ptrdiff_t offset = kNone;
     };
-    static thread_local std::array<Entry, 16> table{};
+    static thread_local std::array<Entry, 32> table{};
+    static_assert(sizeof(std::uintptr_t) == 8 || sizeof(std::uintptr_t) == 4);
     const std::type_info* type = &typeid(*c);
-    Entry& e = table[(reinterpret_cast<std::uintptr_t>(type) >> 4) % table.size()];
+    // Type descriptors lie a few words apart: the top five bits of a multiplicative hash spread
+    // them over the table.
+    Entry& e = table[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 59];
     if (e.type != type) {
         T* t = dynamic_cast<T*>(c);
         e.type = type;

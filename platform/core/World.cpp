@@ -42,6 +42,7 @@ World::~World() {
     _components.clear();
     _markedComponents.clear();
     _markedObjects.clear();
+    _typeIndexByInfo.clear();
     _typeIndex.clear();
     _pendingFirstFrame.clear();
     _objects.clear();
@@ -223,13 +224,19 @@ Object& World::CreateObject(std::string name, Transform* parent) {
     return o;
 }
 
-const std::vector<World::IndexedComponent>& World::Indexed(std::type_index type, Caster cast) const {
+const std::vector<World::IndexedComponent>& World::Indexed(const std::type_info& type, Caster cast) const {
+    for (const auto& [info, index] : _typeIndexByInfo)
+        if (info == &type) return index->items;
+    // A type first asked for here, or one whose descriptor has a second copy (one per shared
+    // library): the map, keyed by name, holds one index per type either way.
     auto it = _typeIndex.find(type);
-    if (it != _typeIndex.end()) return it->second.items;
-    TypeIndex& index = _typeIndex.emplace(type, TypeIndex{cast, {}}).first->second;
-    for (Component* c : _components)
-        if (void* p = cast(c)) index.items.push_back({c, p});
-    return index.items;
+    if (it == _typeIndex.end()) {
+        it = _typeIndex.emplace(type, TypeIndex{cast, {}}).first;
+        for (Component* c : _components)
+            if (void* p = cast(c)) it->second.items.push_back({c, p});
+    }
+    _typeIndexByInfo.emplace_back(&type, &it->second);
+    return it->second.items;
 }
 
 void World::ComponentAttached(Component& c) {

@@ -121,3 +121,29 @@ TEST(ComponentCast, ThreadsCastingTheSameTypesAtOnceEachGetRightAnswers) {
     for (auto& t : threads) t.join();
     for (int w : wrong) EXPECT_EQ(w, 0);
 }
+
+TEST(ComponentCast, WorldTypeIndexesFollowComponentsAsTheyComeAndGo) {
+    World world;
+    Object& a = world.CreateObject("A");
+    Box& box = a.AddComponent<Box>();
+    // Asked for before and after the components they find exist, base and final types mixed.
+    EXPECT_EQ(world.FindAll<Shape>(), (std::vector<Shape*>{&box}));
+    EXPECT_TRUE(world.FindAll<Ball>().empty());
+    Object& b = world.CreateObject("B");
+    Ball& ball = b.AddComponent<Ball>();
+    Box& box2 = b.AddComponent<Box>();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(world.FindAll<Shape>(), (std::vector<Shape*>{&box, &ball, &box2}));
+        EXPECT_EQ(world.FindAll<Box>(), (std::vector<Box*>{&box, &box2}));
+        EXPECT_EQ(world.FindFirst<Ball>(), &ball);
+        EXPECT_EQ(world.FindAll<Sound>().size(), 0u);
+    }
+    world.Destroy(box);
+    world.Tick(0.016f);
+    EXPECT_EQ(world.FindAll<Shape>(), (std::vector<Shape*>{&ball, &box2}));
+    EXPECT_EQ(world.FindFirst<Box>(), &box2);
+    world.Destroy(b);
+    world.Tick(0.016f);
+    EXPECT_TRUE(world.FindAll<Shape>().empty());
+    EXPECT_EQ(world.FindFirst<Ball>(), nullptr);
+}
