@@ -79,8 +79,7 @@ public:
     // Depth first, this object first; inactive objects only when asked.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        auto all = GetComponentsInChildren<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        return FirstInChildren<T>(*this, includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -102,6 +101,17 @@ private:
         for (auto& c : o._components)
             if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) out.push_back(t);
         for (Transform* child : o._transform->Children()) CollectInChildren<T>(child->GetObject(), includeInactive, out);
+    }
+    // The first of CollectInChildren's list, found without building the list: hooks look up a
+    // label or a follower under an object every frame.
+    template <class T>
+    static T* FirstInChildren(const Object& o, bool includeInactive) {
+        if (!includeInactive && !o._activeInHierarchy) return nullptr;
+        for (auto& c : o._components)
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) return t;
+        for (Transform* child : o._transform->Children())
+            if (T* t = FirstInChildren<T>(child->GetObject(), includeInactive)) return t;
+        return nullptr;
     }
     void RefreshActiveInHierarchy(bool parentActive);
 

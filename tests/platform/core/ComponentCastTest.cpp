@@ -147,3 +147,48 @@ TEST(ComponentCast, WorldTypeIndexesFollowComponentsAsTheyComeAndGo) {
     EXPECT_TRUE(world.FindAll<Shape>().empty());
     EXPECT_EQ(world.FindFirst<Ball>(), nullptr);
 }
+
+// Root
+// ├── Left (inactive)  Ball
+// │   └── Deep          Box
+// └── Right             Box, Ball(destroyed)
+//     └── Tip           Ball
+TEST(ComponentCast, FirstInChildrenIsTheFirstOfTheDepthFirstList) {
+    World world;
+    Object& root = world.CreateObject("Root");
+    Object& left = world.CreateObject("Left", &root.GetTransform());
+    Object& deep = world.CreateObject("Deep", &left.GetTransform());
+    Object& right = world.CreateObject("Right", &root.GetTransform());
+    Object& tip = world.CreateObject("Tip", &right.GetTransform());
+    Ball& leftBall = left.AddComponent<Ball>();
+    Box& deepBox = deep.AddComponent<Box>();
+    Box& rightBox = right.AddComponent<Box>();
+    Ball& gone = right.AddComponent<Ball>();
+    Ball& tipBall = tip.AddComponent<Ball>();
+    left.SetActive(false);
+    world.Destroy(gone);  // pending until the end of the frame: already not found
+
+    struct Case {
+        const Object* from;
+        bool includeInactive;
+        Shape* shape;
+        Ball* ball;
+        Box* box;
+    };
+    const Case cases[] = {
+        {&root, false, &rightBox, &tipBall, &rightBox},
+        {&root, true, &leftBall, &leftBall, &deepBox},
+        {&left, false, nullptr, nullptr, nullptr},
+        {&left, true, &leftBall, &leftBall, &deepBox},
+        {&right, false, &rightBox, &tipBall, &rightBox},
+        {&tip, false, &tipBall, &tipBall, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from->Name() + (c.includeInactive ? " with inactive" : ""));
+        EXPECT_EQ(c.from->GetComponentInChildren<Shape>(c.includeInactive), c.shape);
+        EXPECT_EQ(c.from->GetComponentInChildren<Ball>(c.includeInactive), c.ball);
+        EXPECT_EQ(c.from->GetComponentInChildren<Box>(c.includeInactive), c.box);
+        auto all = c.from->GetComponentsInChildren<Shape>(c.includeInactive);
+        EXPECT_EQ(all.empty() ? nullptr : all.front(), c.shape);
+    }
+}
