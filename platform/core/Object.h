@@ -87,6 +87,12 @@ public:
         CollectInChildren<T>(*this, includeInactive, out);
         return out;
     }
+    // The same list into `out` (emptied first), for a caller that keeps one buffer across frames.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren<T>(*this, includeInactive, out);
+    }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
