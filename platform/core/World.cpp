@@ -89,7 +89,9 @@ void World::RunSystems(Stage stage) {
 }
 
 void World::RunFirstFrames() {
-    if (_pendingFirstFrame.empty()) return;
+    if (_pendingFirstFrame.empty() || _firstFramesEpoch == _activityEpoch) return;
+    // Taken before the hooks run: what they enable or add is looked at again next frame.
+    _firstFramesEpoch = _activityEpoch;
     // In place: the waiting ones (inactive objects can wait a whole level) move down to the front
     // in their order, and components added during these hooks, appended past the n taken here,
     // get their first frame next frame, after them. Indexed, as a hook may grow the list.
@@ -249,6 +251,7 @@ void World::ComponentAttached(Component& c) {
     for (auto& [type, index] : _typeIndex)
         if (void* p = index.cast(&c)) index.items.push_back({&c, p});
     _pendingFirstFrame.push_back(&c);
+    ++_activityEpoch;
     if (_batchDepth > 0) {
         _batchCreated.push_back(&c);
         return;
@@ -260,10 +263,12 @@ void World::ComponentAttached(Component& c) {
 void World::CallCreated(Component& c) {
     if (c._createdDone) return;
     c._createdDone = true;
+    ++_activityEpoch;
     if (c.UsesHook(Hook::Created)) Dispatch(c, Hook::Created, [&c] { c.Created(); });
 }
 
 void World::RefreshEnabled(Component& c) {
+    ++_activityEpoch;
     if (!c._createdDone || c._object == nullptr) return;
     bool want = c._enabled && c._object->_activeInHierarchy && !c._destroyPending;
     if (want == c._effectivelyEnabled) return;
