@@ -40,14 +40,20 @@ void AddKinds(Object& o, std::integer_sequence<int, N...>) {
     (o.AddComponent<Kind<N>>(), ...);
 }
 
-}  // namespace
-
-TEST(ComponentCast, AgreesWithDynamicCastForEveryPairOfTypesColdAndWarm) {
+// One object with a shape of each kind and a sound.
+struct ThreeKinds {
     World world;
     Object& o = world.CreateObject("O");
     Box& box = o.AddComponent<Box>();
     Ball& ball = o.AddComponent<Ball>();
     Sound& sound = o.AddComponent<Sound>();
+};
+
+}  // namespace
+
+TEST(ComponentCast, AgreesWithDynamicCastForEveryPairOfTypesColdAndWarm) {
+    ThreeKinds k;
+    auto& [world, o, box, ball, sound] = k;
     std::vector<Component*> all = {&box, &ball, &sound, &o.GetTransform()};
     ASSERT_NE(static_cast<void*>(&box), static_cast<void*>(static_cast<Component*>(&box)));
     for (int round = 0; round < 3; ++round) {
@@ -100,11 +106,8 @@ TEST(ComponentCast, ManyTypesSharingPlacesStillGetTheirOwnAnswers) {
 }
 
 TEST(ComponentCast, ThreadsCastingTheSameTypesAtOnceEachGetRightAnswers) {
-    World world;
-    Object& o = world.CreateObject("O");
-    Box& box = o.AddComponent<Box>();
-    Ball& ball = o.AddComponent<Ball>();
-    Sound& sound = o.AddComponent<Sound>();
+    ThreeKinds k;
+    auto& [world, o, box, ball, sound] = k;
     auto work = [&](int* wrong) {
         for (int i = 0; i < 20000; ++i) {
             Component* c = i % 3 == 0 ? static_cast<Component*>(&box)

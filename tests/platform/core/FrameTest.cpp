@@ -143,16 +143,17 @@ TEST(Frame, AWaitingComponentGetsItsFirstFrameTheFrameAfterItMayRunWhateverWokeI
         std::function<std::function<void()>(World&, Object& sleeper, Recorder&)> setUp;
         int from;  // 0: between frames, 1: the poker's frame step, 2: its late frame step
     };
+    const auto switchedOff = [](World&, Object&, Recorder& r) {
+        r.SetEnabled(false);
+        return std::function<void()>([&r] { r.SetEnabled(true); });
+    };
     const Way ways[] = {
         {"parent activated", [](World&, Object& s, Recorder&) {
              Object& parent = s.GetTransform().Parent()->GetObject();
              parent.SetActive(false);
              return std::function<void()>([&parent] { parent.SetActive(true); });
          }, 0},
-        {"enabled", [](World&, Object&, Recorder& r) {
-             r.SetEnabled(false);
-             return std::function<void()>([&r] { r.SetEnabled(true); });
-         }, 0},
+        {"enabled", switchedOff, 0},
         {"moved under an active parent", [](World& w, Object& s, Recorder&) {
              Object& off = w.CreateObject("Off");
              off.SetActive(false);
@@ -163,10 +164,7 @@ TEST(Frame, AWaitingComponentGetsItsFirstFrameTheFrameAfterItMayRunWhateverWokeI
              s.SetActive(false);
              return std::function<void()>([&s] { s.SetActive(true); });
          }, 1},
-        {"enabled by a late frame step", [](World&, Object&, Recorder& r) {
-             r.SetEnabled(false);
-             return std::function<void()>([&r] { r.SetEnabled(true); });
-         }, 2},
+        {"enabled by a late frame step", switchedOff, 2},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
