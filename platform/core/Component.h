@@ -117,7 +117,6 @@ T* ComponentCast(Component* c) {
         std::ptrdiff_t offset = kNone;
     };
     static thread_local std::array<Entry, 32> table{};
-    static_assert(sizeof(std::uintptr_t) == 8 || sizeof(std::uintptr_t) == 4);
     const std::type_info* type = &typeid(*c);
     // Type descriptors lie a few words apart: the top five bits of a multiplicative hash spread
     // them over the table.
