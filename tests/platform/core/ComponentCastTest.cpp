@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -123,6 +124,26 @@ TEST(ComponentCast, ThreadsCastingTheSameTypesAtOnceEachGetRightAnswers) {
     work(&wrong[3]);
     for (auto& t : threads) t.join();
     for (int w : wrong) EXPECT_EQ(w, 0);
+}
+
+// A thread's tables go with it; a cast from one of its last destructors, after they are gone,
+// still answers (and touches nothing freed).
+TEST(ComponentCast, ACastFromAThreadsLastDestructorsStillAnswers) {
+    ThreeKinds k;
+    Shape* seen = nullptr;
+    struct AtThreadEnd {
+        std::function<void()> f;
+        ~AtThreadEnd() {
+            if (f) f();
+        }
+    };
+    std::thread([&] {
+        thread_local AtThreadEnd last;  // made before the thread's first cast: destroyed after its tables
+        last.f = [&] { seen = ComponentCast<Shape>(&k.box); };
+        EXPECT_EQ(ComponentCast<Shape>(&k.ball), static_cast<Shape*>(&k.ball));
+        EXPECT_EQ(ComponentCast<Shape>(&k.box), static_cast<Shape*>(&k.box));
+    }).join();
+    EXPECT_EQ(seen, static_cast<Shape*>(&k.box));
 }
 
 TEST(ComponentCast, WorldTypeIndexesFollowComponentsAsTheyComeAndGo) {
