@@ -264,9 +264,12 @@ public:
         if (graphics) SetInputSize(*input, *graphics);
         else input->SetWindowSize(o.width, o.height);
         if (!SetUpReplay(o, *input)) return 2;
+        // A headless window is never shown: no icon to decode for it (half a millisecond of the
+        // start).
         if (graphics)
-            window = std::make_unique<DesktopWindow>(*graphics, *world, *input, !o.headless,
-                                                     Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
+            window = std::make_unique<DesktopWindow>(
+                *graphics, *world, *input, !o.headless,
+                o.headless ? std::string() : Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
 
         // Sound is never required: headless and simulated runs use SDL's silent driver unless the
         // environment names one (tests capture the mix with the disk driver that way).
