@@ -20,9 +20,9 @@ class Font {
 public:
     static constexpr int BakeSize = 48;     // pixel height the atlas is drawn at
     // The atlas is this wide, and as tall as its glyphs need, rounded up to a power of two: the
-    // glyphs are packed into AtlasSize × AtlasSize and the rows below the last one are left out
-    // (DejaVuSans at 48 px fills 1024 × 512). Each row a glyph leaves out is a row less of the
-    // bitmap, of its GL copy, and of the upload in the first frame that draws text.
+    // glyphs are packed into AtlasSize × AtlasSize and the blank rows below the last one are
+    // left out (DejaVuSans at 48 px needs 1024 × 512). Every row left out is a row less of the
+    // bitmap, of its GL copy and of the upload in the first frame that draws text.
     static constexpr int AtlasSize = 1024;
     static constexpr int FirstChar = 32, CharCount = 224;
 
