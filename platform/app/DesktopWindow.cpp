@@ -72,6 +72,8 @@ DesktopWindow::Band DesktopWindow::BandIn(int drawableWidth, int drawableHeight)
 }
 
 std::optional<DesktopWindow::Geometry> DesktopWindow::Remembered() {
+    // A first start has kept nothing; asking the store would create it on the way to the window.
+    if (!Prefs::Stored()) return std::nullopt;
     if (!Prefs::HasKey(kWidth) || !Prefs::HasKey(kHeight)) return std::nullopt;
     Geometry g;
     g.width = Prefs::GetInt(kWidth);

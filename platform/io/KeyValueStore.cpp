@@ -185,6 +185,10 @@ void KeyValueStore::Close() {
     _impl->inMemory = false;
 }
 
+bool KeyValueStore::Exists(const std::string& path) {
+    return Files::Exists(path);
+}
+
 bool KeyValueStore::IsOpen() const {
     if (!_impl) return false;
     std::lock_guard lock(_impl->mutex);

@@ -53,6 +53,10 @@ public:
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
 
+    // Whether a store has been made at `path` (the browser's store cannot tell cheaply and
+    // says yes): opening one only to find it empty would create it, file, journal and syncs.
+    static bool Exists(const std::string& path);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
@@ -73,6 +77,8 @@ public:
     static void Close();
     // The database path the store uses (or would open), "<data directory>/prefs.db".
     static std::string Path();
+    // Whether the store is open or has been made (KeyValueStore::Exists); false on a first start.
+    static bool Stored();
 };
 
 }  // namespace Platform

@@ -108,6 +108,10 @@ void KeyValueStore::Close() {
     _impl->values.clear();
 }
 
+bool KeyValueStore::Exists(const std::string&) {
+    return true;
+}
+
 bool KeyValueStore::IsOpen() const {
     if (!_impl) return false;
     std::lock_guard lock(_impl->mutex);

@@ -70,6 +70,12 @@ void Prefs::Reopen() {
     OpenedStore(state);
 }
 
+bool Prefs::Stored() {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    return state.store || KeyValueStore::Exists(Path());
+}
+
 void Prefs::Close() {
     auto& state = PrefsStateInstance();
     std::lock_guard lock(state.mutex);
