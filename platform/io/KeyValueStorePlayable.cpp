@@ -108,6 +108,12 @@ void KeyValueStore::Close() {
     _impl->values.clear();
 }
 
+bool KeyValueStore::SetInts(const Values& values) {
+    bool ok = true;
+    for (const auto& [key, value] : values) ok = SetInt(key, value) && ok;
+    return ok;
+}
+
 bool KeyValueStore::Exists(const std::string&) {
     return true;
 }
