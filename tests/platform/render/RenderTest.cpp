@@ -165,6 +165,47 @@ TEST_P(RenderGl, ShadowDarkensTheFloorUnderACaster) {
     EXPECT_GT(ctx->render->Stats().passes, 1);
 }
 
+// A caster outside the camera's view still shadows the floor in view when the low sun throws its
+// shadow there: leaving casters out whose shadows cannot reach the view must keep this one.
+TEST_P(RenderGl, ACasterOutOfViewShadowsTheFloorInView) {
+    camera->GetTransform().SetPosition({0, 6, -6});
+    camera->GetTransform().LookAt({0, 0, 0});
+    Object& sun = ctx->world->CreateObject("Sun");
+    sun.GetTransform().SetEulerAngles({45, 90, 0});  // travelling east and down
+    auto& light = sun.AddComponent<Light>();
+    light.shadowStrength = 1.0f;
+    light.shadowDistance = 20.0f;
+    AddMesh("Floor", Primitives::Plane({20, 20}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
+            {0, 0, 0});
+    AddMesh("Caster", Primitives::Box({2, 0.2f, 2}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
+            {-6, 6, 0});
+    const glm::vec3 caster = camera->WorldToScreenPoint({-6, 6, 0});
+    ASSERT_TRUE(caster.x < 0 || caster.x > 160 || caster.y < 0 || caster.y > 120) << "the caster must be out of view";
+    PixelImage img = ctx->Frame();
+    glm::vec3 under = camera->WorldToScreenPoint({0, 0, 0});
+    glm::vec3 beside = camera->WorldToScreenPoint({-3.5f, 0, 0});
+    Rgba u = At(img, static_cast<int>(under.x), static_cast<int>(under.y));
+    Rgba b = At(img, static_cast<int>(beside.x), static_cast<int>(beside.y));
+    EXPECT_LT(u.r + 30, b.r) << "in the shadow " << Str(u) << " beside it " << Str(b);
+}
+
+// The vertex-colour shader (the road, its curb, the arms: closed tubes) draws front faces only: a
+// box in it shows from outside, and from inside it the background shows.
+TEST_P(RenderGl, VertexColourSurfacesShowTheirFrontFacesOnly) {
+    AddMesh("Box", Primitives::Box(glm::vec3(4.0f)), MaterialFrom("materials/VertexColor.json", {1, 1, 1, 1}),
+            {0, 0, 0});
+    struct Case {
+        const char* name;
+        glm::vec3 eye;
+        bool boxShows;
+    } cases[] = {{"outside", {0, 0, -5}, true}, {"inside", {0, 0, -1}, false}};
+    for (const Case& c : cases) {
+        camera->GetTransform().SetPosition(c.eye);
+        Rgba centre = At(ctx->Frame(), 80, 60);
+        EXPECT_EQ(centre.r + centre.g + centre.b > 30, c.boxShows) << c.name << ": " << Str(centre);
+    }
+}
+
 // The low tier's path: the cheap shaders (one shadow comparison) still shadow the floor, and a
 // scene drawn at half the screen's sides is stretched over all of it, with one more draw (the
 // stretch) counted and the shadow where it was.
