@@ -67,6 +67,11 @@ Platform::Routine AsyncSceneLoader::LevelLoad(int32_t level, std::shared_ptr<Sce
             progress->Report(static_cast<int32_t>(levelLoader->Progress() * 100.0f));
         } while (!loaded);
         co_await Platform::Until{[&] { return !activator || activator->Activated(); }};
+        // A loading scene asked for outside a frame (a start straight into a level), or a level
+        // that loaded within a frame, can find the loading scene not open yet: the level's
+        // activation and its event wait until it has opened, so listeners never see the level
+        // before the loading scene that covers it.
+        co_await Platform::Until{[&] { return !GetWorld().SceneReplacementPending(); }};
         levelLoader->Activate();
         if (LevelLoadedAndActivated.HasSubscribers()) LevelLoadedAndActivated.Raise(sceneData);
     } catch (const std::exception& e) {

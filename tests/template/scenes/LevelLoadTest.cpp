@@ -42,6 +42,7 @@ protected:
                 if (line.rfind("event", 0) == 0) return frame;
         return -1;
     }
+    void ExpectTheLoadingSceneToOpenFirst();
     int SceneLoaders() const {
         int n = 0;
         for (auto* o : world->Objects()) n += o->Name() == "Scene Loader";
@@ -110,7 +111,10 @@ TEST_F(LevelLoad, ARequestWhileALoadRunsIsDropped) {
     EXPECT_EQ(Journal(), (std::vector<std::string>{"event A (activation requested)", "Created A"}));
 }
 
-TEST_F(LevelLoad, WithTheLoadingSceneTheLevelLoadStartsOnlyOnceTheLoadingSceneIsActivating) {
+// A level started through the loading scene from outside a frame, as a start straight into a
+// level does: the level's load starts once the loading scene is activating, and however fast the
+// worker is, the loading scene opens before the level is announced and opens.
+void LevelLoad::ExpectTheLoadingSceneToOpenFirst() {
     std::vector<std::string> started;
     auto counting = Platform::SceneManager::LoadStarted().Subscribe([&](std::string name) {
         started.push_back(name + (world->SceneReplacementPending() ? " (loading scene activating)" : ""));
@@ -129,6 +133,18 @@ TEST_F(LevelLoad, WithTheLoadingSceneTheLevelLoadStartsOnlyOnceTheLoadingSceneIs
     EXPECT_EQ(scenes.back(), "A");
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"Created Loading", "event A (activation requested)", "Created A"}));
+}
+
+TEST_F(LevelLoad, WithTheLoadingSceneTheLevelLoadStartsOnlyOnceTheLoadingSceneIsActivating) {
+    ExpectTheLoadingSceneToOpenFirst();
+}
+
+// As fixed-step runs load: every load is finished within the frame that asks for it.
+TEST_F(LevelLoad, WithTheLoadingSceneALoadFinishedInItsFrameStillWaitsForTheLoadingScene) {
+    const bool was = Platform::SceneManager::LoadsFinishInTheirFrame();
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(true);
+    ExpectTheLoadingSceneToOpenFirst();
+    Platform::SceneManager::SetLoadsFinishInTheirFrame(was);
 }
 
 TEST_F(LevelLoad, AFailedLoadWritesOneErrorLineAndFreesTheLoader) {
