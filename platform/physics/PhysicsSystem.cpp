@@ -222,6 +222,28 @@ ContactSide SideOf(const PhysicsActor& actor, int child, const btRigidBody& rb) 
     return s;
 }
 
+// Bullet's world, but for one walk. Before the collision pass, Bullet damps every dynamic body in
+// the world and integrates where it would be without constraints, sleeping or not; a felled
+// enemy asleep on the track cost that every step, and a level keeps most of its felled enemies
+// so (over a hundred bodies late in a level). What that pass gives a sleeping body is never read:
+// its bounds are refreshed only while it is awake (setForceUpdateAllAabbs(false)), where that
+// prediction would be made again first; woken within a step, it is moved from its world pose;
+// and damping is off (our drag is applied in Sync), so its velocity is not touched either.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+};
+
 }  // namespace
 
 struct PhysicsSystem::Impl {
@@ -262,7 +284,7 @@ struct PhysicsSystem::Impl {
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     LayerFilter filter;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
