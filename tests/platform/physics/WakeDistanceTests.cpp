@@ -2,6 +2,8 @@
 // comes back, where its transform is by then, once near; what Bullet moves itself never leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/constants.hpp>
 
 #include "platform/physics/HingeJoint.h"
@@ -210,6 +212,139 @@ TEST(WakeDistance, AFarKinematicBoxComesBackOnTheStepItCrossesTheRadius) {
             ASSERT_EQ(back, gap <= 0.9f * kRadius) << "frame " << frame << ", " << gap << " apart";
         }
         EXPECT_TRUE(back);
+    }
+}
+
+// Colliders' fields, scales and joints' connected bodies are set by code at any time. What is out
+// of the world is looked at when it comes back: the change takes effect then, as it would have
+// at once. Each case changes a far box 300 ahead (kinematic, so out by distance) or one asleep
+// 300 behind the eye (out with its island), brings the focus to it, and drops a box onto it.
+TEST(WakeDistance, WhatCodeChangesOfAFarObjectTakesEffectWhenItComesBack) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        void (*change)(Object& far);
+        float top;  // where the dropped box's bottom comes to rest
+        float builtHalf;  // how far the far box's shape reaches above its centre, on the step it is back
+    } cases[] = {
+        {"kinematic, made taller", true, [](Object& o) { o.GetComponent<BoxCollider>()->size = {4, 3, 4}; }, 1.5f, 1.5f},
+        {"kinematic, scaled", true, [](Object& o) { o.GetTransform().SetLocalScale({1, 2, 1}); }, 1.0f, 1.0f},
+        {"kinematic, unchanged", true, [](Object&) {}, 0.5f, 0.5f},
+        {"asleep, made taller", false, [](Object& o) { o.GetComponent<BoxCollider>()->size = {4, 3, 4}; }, 3.0f, 1.5f},
+        {"asleep, unchanged", false, [](Object&) {}, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Object& focus = world.CreateObject("Player");
+        Object& eye = world.CreateObject("Camera");
+        eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z
+        const float z = c.kinematic ? 300.0f : -300.0f;
+        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
+        // The kinematic box stands centred at 0 (top at 0.5 once it is 1 high); the sleeping one
+        // lies on the ground (centre at half its height).
+        Object& far = Box(world, "Far", {0, c.kinematic ? 0.0f : 0.5f, z}, {4, 1, 4});
+        Body(far, c.kinematic);
+        PhysicsSystem& physics = PhysicsSystem::Of(world);
+        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
+        Frames(world, 3);
+        ASSERT_EQ(physics.DormantCount(), 1u) << "out of the world before the change";
+        c.change(far);
+        Frames(world, 2);
+        // Near enough that what is dropped there is not put to sleep out of sight.
+        focus.GetTransform().SetPosition({0, 4, z - 2.0f});
+        Frames(world, 1);
+        ASSERT_EQ(physics.DormantCount(), 0u) << "back once the focus is near";
+        // Rebuilt as it came back, not a step later: the outlines are drawn from the shapes built.
+        float builtTop = -1e9f;
+        for (const DebugLine& l : physics.ColliderOutlines()) builtTop = std::max({builtTop, l.from.y, l.to.y});
+        EXPECT_NEAR(builtTop - far.GetTransform().Position().y, c.builtHalf, 1e-3f);
+        Object& dropped = Box(world, "Dropped", {0, 6, z});
+        Body(dropped, false);
+        Frames(world, 180);
+        const float bottom = dropped.GetTransform().Position().y - 0.5f;
+        EXPECT_NEAR(bottom, c.top, 0.05f) << "resting on the far box as it is now";
+    }
+}
+
+// A joint whose connected body is cleared while both its bodies are out of the world lets go
+// once they are back; one left alone still holds.
+TEST(WakeDistance, AJointClearedWhileItsBodiesAreOutLetsGoWhenTheyComeBack) {
+    struct Case {
+        const char* name;
+        bool kinematic, clear;
+    } cases[] = {
+        {"kinematic pair, cleared", true, true},
+        {"kinematic pair, kept", true, false},
+        {"sleeping pair, cleared", false, true},
+        {"sleeping pair, kept", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Object& focus = world.CreateObject("Player");
+        Object& eye = world.CreateObject("Camera");
+        eye.GetTransform().SetPosition({0, 5, 0});
+        const float z = c.kinematic ? 300.0f : -300.0f;
+        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
+        Rigidbody& a = Body(Box(world, "A", {0, 0.5f, z}), c.kinematic);
+        Rigidbody& b = Body(Box(world, "B", {2, 0.5f, z}), c.kinematic);
+        auto& joint = b.GetObject().AddComponent<HingeJoint>();
+        joint.connectedBody = a;
+        PhysicsSystem& physics = PhysicsSystem::Of(world);
+        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
+        Frames(world, 3);
+        ASSERT_EQ(physics.DormantCount(), 2u);
+        ASSERT_EQ(physics.JointCount(), 1u);
+        if (c.clear) joint.connectedBody = nullptr;
+        Frames(world, 2);
+        focus.GetTransform().SetPosition({0, 0, z - 20.0f});
+        Frames(world, 1);
+        ASSERT_EQ(physics.DormantCount(), 0u);
+        EXPECT_EQ(physics.JointCount(), c.clear ? 0u : 1u);
+    }
+}
+
+// What code asks of a kinematic body out of the world is dropped at the step that passes over
+// it, as for any kinematic body: switched to dynamic later, it starts from rest. Asked in the
+// frame it is switched, it takes the request. A sleeping body out of the world that is asked
+// anything comes back and takes it.
+TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        bool askedInTheSwitchFrame;
+        float speed;  // along z after the next step
+    } cases[] = {
+        {"kinematic, asked before the switch", true, false, 0.0f},
+        {"kinematic, asked in the switch frame", true, true, 10.0f},
+        {"asleep out of the world, asked", false, false, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Object& focus = world.CreateObject("Player");
+        Object& eye = world.CreateObject("Camera");
+        eye.GetTransform().SetPosition({0, 5, 0});
+        const float z = c.kinematic ? 300.0f : -300.0f;
+        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
+        Rigidbody& body = Body(Box(world, "Far", {0, 0.5f, z}), c.kinematic);
+        PhysicsSystem& physics = PhysicsSystem::Of(world);
+        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
+        Frames(world, 3);
+        ASSERT_EQ(physics.DormantCount(), 1u);
+        if (!c.askedInTheSwitchFrame) body.SetVelocity({0, 0, 10});
+        if (c.kinematic) {
+            if (!c.askedInTheSwitchFrame) Frames(world, 2);
+            body.isKinematic = false;
+            if (c.askedInTheSwitchFrame) body.SetVelocity({0, 0, 10});
+        }
+        Frames(world, 1);
+        EXPECT_EQ(physics.DormantCount(), 0u);
+        EXPECT_NEAR(body.Velocity().z, c.speed, 0.5f);
     }
 }
 
