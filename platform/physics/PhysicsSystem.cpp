@@ -1419,11 +1419,12 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         if (!a->dormant && a->rb->getIslandTag() < 0) continue;
         // Kept already by another of its island's (or group's) bodies: nothing to add.
         if (keep(*a)) continue;
-        const bool asked = b._wake || b._hasVelocity || b._hasAngularVelocity || b.isKinematic ||
-                           b._pendingImpulse != glm::vec3(0.0f) ||
-                           b._pendingVelocityChange != glm::vec3(0.0f) ||
-                           b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f) ||
-                           a->transform->Version() != a->version;
+        const bool asked = b.isKinematic || a->transform->Version() != a->version ||
+                           (b._asked && (b._wake || b._hasVelocity || b._hasAngularVelocity ||
+                                         b._pendingImpulse != glm::vec3(0.0f) ||
+                                         b._pendingVelocityChange != glm::vec3(0.0f) ||
+                                         b._pendingForce != glm::vec3(0.0f) ||
+                                         b._pendingAcceleration != glm::vec3(0.0f)));
         bool out = !asked && (a->dormant || !a->rb->isActive());
         if (out && !(a->dormant && groupFar(a->stowGroup))) {
             const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
@@ -1495,6 +1496,8 @@ void PhysicsSystem::Unstow(PhysicsActor& a) {
 }
 
 void PhysicsSystem::DropRequests(Rigidbody& b) {
+    if (!b._asked) return;
+    b._asked = false;
     b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration = glm::vec3(0.0f);
     b._hasVelocity = b._hasAngularVelocity = b._wake = false;
 }

@@ -316,11 +316,16 @@ TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
         const char* name;
         bool kinematic;
         bool askedInTheSwitchFrame;
+        void (*ask)(Rigidbody& body);
         float speed;  // along z after the next step
     } cases[] = {
-        {"kinematic, asked before the switch", true, false, 0.0f},
-        {"kinematic, asked in the switch frame", true, true, 10.0f},
-        {"asleep out of the world, asked", false, false, 10.0f},
+        {"kinematic, asked before the switch", true, false, [](Rigidbody& b) { b.SetVelocity({0, 0, 10}); }, 0.0f},
+        {"kinematic, asked in the switch frame", true, true, [](Rigidbody& b) { b.SetVelocity({0, 0, 10}); }, 10.0f},
+        {"asleep out of the world, given a velocity", false, false, [](Rigidbody& b) { b.SetVelocity({0, 0, 10}); }, 10.0f},
+        {"asleep out of the world, pushed", false, false,
+         [](Rigidbody& b) { b.AddForce({0, 0, 10}, ForceMode::VelocityChange); }, 10.0f},
+        {"asleep out of the world, spun", false, false, [](Rigidbody& b) { b.SetAngularVelocity({0, 5, 0}); }, 0.0f},
+        {"asleep out of the world, woken", false, false, [](Rigidbody& b) { b.WakeUp(); }, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,14 +341,15 @@ TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
         physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
         Frames(world, 3);
         ASSERT_EQ(physics.DormantCount(), 1u);
-        if (!c.askedInTheSwitchFrame) body.SetVelocity({0, 0, 10});
+        if (!c.askedInTheSwitchFrame) c.ask(body);
         if (c.kinematic) {
             if (!c.askedInTheSwitchFrame) Frames(world, 2);
             body.isKinematic = false;
-            if (c.askedInTheSwitchFrame) body.SetVelocity({0, 0, 10});
+            if (c.askedInTheSwitchFrame) c.ask(body);
         }
         Frames(world, 1);
         EXPECT_EQ(physics.DormantCount(), 0u);
+        EXPECT_FALSE(body.IsSleeping());
         EXPECT_NEAR(body.Velocity().z, c.speed, 0.5f);
     }
 }
