@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -161,6 +162,11 @@ void EnableUnlessBothKinematic(btTypedConstraint& constraint, const PhysicsActor
     if (constraint.isEnabled() != holds) constraint.setEnabled(holds);
 }
 
+// A kinematic body placed anew by us: its next velocity save is a full one (see DynamicsWorld).
+void ForgetSavedMotion(btRigidBody& rb) {
+    rb.setUserIndex2(0);
+}
+
 // One thing a swept child shape met on its way.
 struct SweepHit {
     const PhysicsActor* other = nullptr;
@@ -222,18 +228,39 @@ ContactSide SideOf(const PhysicsActor& actor, int child, const btRigidBody& rb) 
     return s;
 }
 
-// Bullet's world, but for one walk. Before the collision pass, Bullet damps every dynamic body in
+// Bullet's world, but for two walks. Before the collision pass, Bullet damps every dynamic body in
 // the world and integrates where it would be without constraints, sleeping or not; a felled
 // enemy asleep on the track cost that every step, and a level keeps most of its felled enemies
 // so (over a hundred bodies late in a level). What that pass gives a sleeping body is never read:
 // its bounds are refreshed only while it is awake (setForceUpdateAllAabbs(false)), where that
 // prediction would be made again first; woken within a step, it is moved from its world pose;
 // and damping is off (our drag is applied in Sync), so its velocity is not touched either.
+//
+// And before every step, Bullet works out each kinematic body's velocity from its last pose and
+// its new one (a rotation between two matrices), even for one that did not move: most of a
+// level's standing enemies' bones, its coins and bags. The answer depends only on the two poses,
+// so a body whose pose is bit for bit the one it had at its last save, itself a save of a body
+// that had not moved, would get the very numbers it holds already: it is skipped. Anything that
+// places a kinematic body anew (see ForgetSavedMotion) makes its next save a full one.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    static constexpr int kSavedStill = 1;  // in the body's second user index
 
 protected:
+    void saveKinematicState(btScalar timeStep) override {
+        if (timeStep == btScalar(0)) return;  // Bullet's own save does nothing then either
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+            const bool still = std::memcmp(&body->getWorldTransform(), &body->getInterpolationWorldTransform(),
+                                           sizeof(btTransform)) == 0;
+            if (still && body->getUserIndex2() == kSavedStill) continue;
+            body->saveKinematicState(timeStep);
+            body->setUserIndex2(still ? kSavedStill : 0);
+        }
+    }
+
     void predictUnconstraintMotion(btScalar timeStep) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -647,6 +674,7 @@ void PhysicsSystem::Sync() {
             btTransform pose = Pose(p + q * a->comOffset, q);
             rb.setWorldTransform(pose);
             rb.setInterpolationWorldTransform(pose);
+            ForgetSavedMotion(rb);
             im.world.addRigidBody(&rb, 1, -1);
             a->version = t.Version();
         }
@@ -1274,6 +1302,7 @@ void PhysicsSystem::Wake(PhysicsActor& a) {
     const btTransform pose = Pose(t.Position() + q * a.comOffset, q);
     a.rb->setWorldTransform(pose);
     a.rb->setInterpolationWorldTransform(pose);
+    ForgetSavedMotion(*a.rb);
     a.version = t.Version();
     a.hasSweptFrom = false;
     im.world.addRigidBody(a.rb.get(), 1, -1);
