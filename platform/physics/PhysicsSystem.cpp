@@ -393,6 +393,12 @@ struct PhysicsSystem::Impl {
         RefreshPresent();
         return dynamicBodies;
     }
+    // The dynamic bodies in the world that were awake after the last step, or asleep by the
+    // sleep's doing (those are woken when seen), in the order of presentDynamic: the only ones the
+    // sleep's first walks act on. Nothing between a step's write-back and the next step's sleep
+    // wakes or lulls a body but a regroup, which makes the list unknown.
+    std::vector<PhysicsActor*> stirring;
+    bool stirringKnown = false;
     // The actor leaves Bullet's world or comes back into it.
     void SetDormant(PhysicsActor& a, bool dormant) {
         a.dormant = dormant;
@@ -1085,13 +1091,19 @@ void PhysicsSystem::Regroup() {
                      [](const PhysicsActor* x, const PhysicsActor* y) { return x->depth < y->depth; });
     im.moversDirty = true;
     im.presentDirty = true;
+    im.stirringKnown = false;
 }
 
 void PhysicsSystem::WriteBack() {
     auto& im = *_impl;
     // A body out of the world is asleep (it left so, and nothing wakes it there).
+    im.stirring.clear();
     for (PhysicsActor* a : im.PresentDynamic()) {
-        if (!a->rb->isActive()) continue;
+        if (!a->rb->isActive()) {
+            if (a->dozing) im.stirring.push_back(a);
+            continue;
+        }
+        im.stirring.push_back(a);
         const btTransform& pose = a->rb->getWorldTransform();
         glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
         glm::vec3 p = ToGlm(pose.getOrigin()) - q * a->comOffset;
@@ -1102,6 +1114,7 @@ void PhysicsSystem::WriteBack() {
     // that is what the next step looks for (a stowed body is asked back, a kinematic one is
     // placed where its transform is when it comes back).
     for (PhysicsActor* a : im.PresentBodies()) a->version = a->transform->Version();
+    im.stirringKnown = true;
 }
 
 void PhysicsSystem::SweepContacts() {
@@ -1358,7 +1371,8 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     // One body that must stay awake (in sight, near a focus, still flying) keeps its island awake.
     std::vector<uint8_t>& keepAwake = im.islandAwake;
     keepAwake.assign(static_cast<size_t>(im.world.getNumCollisionObjects()), 0);
-    const std::vector<PhysicsActor*>& dynamic = im.PresentDynamic();
+    // A body asleep by Bullet's own doing and not dozing does nothing in these two walks.
+    const std::vector<PhysicsActor*>& dynamic = im.stirringKnown ? im.stirring : im.PresentDynamic();
     for (PhysicsActor* a : dynamic) {
         btRigidBody& rb = *a->rb;
         const btVector3& at = rb.getWorldTransform().getOrigin();

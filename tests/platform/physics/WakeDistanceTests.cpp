@@ -354,4 +354,37 @@ TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
     }
 }
 
+// The sleep's walks remember which bodies were awake after a step; a body destroyed or rebuilt
+// before the next one is walked as it is then (under the sanitizers, a body walked after it was
+// destroyed stops the test), and a rebuilt one settling out of sight is put to sleep as before.
+TEST(WakeDistance, BodiesDestroyedOrRebuiltBetweenStepsAreWalkedAsTheyAreNow) {
+    World world;
+    Object& focus = world.CreateObject("Player");
+    Object& eye = world.CreateObject("Camera");
+    eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z
+    Box(world, "Ground", {0, -0.5f, 0}, {200, 1, 200});
+    Object& falling = Box(world, "Falling", {0, 3, 30});
+    Body(falling, false);
+    Object& behind = Box(world, "Behind", {0, 0.5f, -40});
+    Body(behind, false);
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+    physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 5.0f);
+    Frames(world, 2);
+    ASSERT_FALSE(falling.GetComponent<Rigidbody>()->IsSleeping());
+    ASSERT_TRUE(behind.GetComponent<Rigidbody>()->IsSleeping()) << "settling out of sight";
+    world.Destroy(falling);
+    Frames(world, 2);
+    // A collider switched off and on again rebuilds the body: awake, and put to sleep again at
+    // the next step, as it settles out of sight.
+    auto* collider = behind.GetComponent<BoxCollider>();
+    collider->SetEnabled(false);
+    Frames(world, 1);
+    collider->SetEnabled(true);
+    Frames(world, 1);
+    EXPECT_FALSE(behind.GetComponent<Rigidbody>()->IsSleeping()) << "rebuilt awake";
+    Frames(world, 1);
+    EXPECT_TRUE(behind.GetComponent<Rigidbody>()->IsSleeping());
+}
+
 }  // namespace PhysicsTest
