@@ -247,7 +247,9 @@ struct LongTrack {
     Object& eye = world.CreateObject("Camera");
     std::vector<Transform*> posed;
 
-    explicit LongTrack(int ahead) {
+    // `felled` more enemies lie behind the player within the wake radius, out of sight: asleep in
+    // Bullet's world, as a level keeps most of the enemies it has felled.
+    explicit LongTrack(int ahead, int felled = 0) {
         physics.SetLayerCollision(kRagdollLayer, kRagdollLayer, false);
         const float behind = -300.0f - ahead * 8.0f, end = 300.0f + ahead * 8.0f;
         for (float z = behind; z < end; z += 2.0f) {
@@ -267,6 +269,7 @@ struct LongTrack {
         for (int i = 0; i < 4; ++i) posed.push_back(standing({(i % 2) * 2.0f - 1.0f, 1.5f, 6.0f + i * 4.0f}));
         for (int i = 0; i < ahead; ++i) standing({(i % 3 - 1) * 1.5f, 1.5f, 260.0f + i * 8.0f});
         for (int i = 0; i < ahead; ++i) Ragdoll(world, {(i % 3 - 1) * 1.5f, 0.3f, -260.0f - i * 8.0f});
+        for (int i = 0; i < felled; ++i) Ragdoll(world, {(i % 3 - 1) * 1.5f, 0.3f, -30.0f - i * 4.0f});
         physics.SetWakeFoci({&player.GetTransform(), &fist.GetTransform()}, 200.0f);
         physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 10.0f);
         for (int i = 0; i < 240; ++i) Step();  // the felled ones settle and leave the world
@@ -303,6 +306,32 @@ void BM_FixedStep_LongTrackOverNearPart(benchmark::State& state) {
     state.counters["dormant"] = static_cast<double>(longLevel.physics.DormantCount());
 }
 BENCHMARK(BM_FixedStep_LongTrackOverNearPart)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One fixed step with `felled` enemies asleep in the world behind the player ÷ the near part
+// alone, in turns in the same run: what a level's felled enemies cost once they lie still.
+void BM_FixedStep_FelledAsleepOverNearPart(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    LongTrack nearPart(0), level(0, static_cast<int>(state.range(0)));
+    double nearSeconds = 0.0, levelSeconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        nearPart.Step();
+        const auto t1 = Clock::now();
+        level.Step();
+        const auto t2 = Clock::now();
+        nearSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double step = std::chrono::duration<double>(t2 - t1).count();
+        levelSeconds += step;
+        state.SetIterationTime(step);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const PhysicsSystem::Census census = level.physics.TakeCensus();
+    state.counters["level_us"] = 1e6 * levelSeconds / n;
+    state.counters["near_part_us"] = 1e6 * nearSeconds / n;
+    state.counters["ratio"] = levelSeconds / nearSeconds;
+    state.counters["asleep"] = static_cast<double>(census.sleepingDynamic);
+}
+BENCHMARK(BM_FixedStep_FelledAsleepOverNearPart)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
