@@ -282,36 +282,10 @@ struct LongTrack {
     static constexpr float kStep = 1.0f / 60.0f;
 };
 
-// One fixed step of the long level ÷ one of the short, taken in turns in the same run: with 40
-// enemies ahead and 40 behind the near part's cost should not grow.
-void BM_FixedStep_LongTrackOverNearPart(benchmark::State& state) {
+// Steps the near part alone and `level` in turns, timing `level`'s steps; the counters give the
+// mean of each (the level's as `name`) and their ratio.
+void StepInTurns(benchmark::State& state, LongTrack& nearPart, LongTrack& level, const char* name) {
     using Clock = std::chrono::steady_clock;
-    LongTrack shortLevel(0), longLevel(static_cast<int>(state.range(0)));
-    double shortSeconds = 0.0, longSeconds = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        shortLevel.Step();
-        const auto t1 = Clock::now();
-        longLevel.Step();
-        const auto t2 = Clock::now();
-        shortSeconds += std::chrono::duration<double>(t1 - t0).count();
-        const double step = std::chrono::duration<double>(t2 - t1).count();
-        longSeconds += step;
-        state.SetIterationTime(step);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["long_us"] = 1e6 * longSeconds / n;
-    state.counters["near_part_us"] = 1e6 * shortSeconds / n;
-    state.counters["ratio"] = longSeconds / shortSeconds;
-    state.counters["dormant"] = static_cast<double>(longLevel.physics.DormantCount());
-}
-BENCHMARK(BM_FixedStep_LongTrackOverNearPart)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// One fixed step with `felled` enemies asleep in the world behind the player ÷ the near part
-// alone, in turns in the same run: what a level's felled enemies cost once they lie still.
-void BM_FixedStep_FelledAsleepOverNearPart(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    LongTrack nearPart(0), level(0, static_cast<int>(state.range(0)));
     double nearSeconds = 0.0, levelSeconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -325,11 +299,26 @@ void BM_FixedStep_FelledAsleepOverNearPart(benchmark::State& state) {
         state.SetIterationTime(step);
     }
     const double n = static_cast<double>(state.iterations());
-    const PhysicsSystem::Census census = level.physics.TakeCensus();
-    state.counters["level_us"] = 1e6 * levelSeconds / n;
+    state.counters[name] = 1e6 * levelSeconds / n;
     state.counters["near_part_us"] = 1e6 * nearSeconds / n;
     state.counters["ratio"] = levelSeconds / nearSeconds;
-    state.counters["asleep"] = static_cast<double>(census.sleepingDynamic);
+}
+
+// One fixed step of the long level ÷ one of the short, taken in turns in the same run: with 40
+// enemies ahead and 40 behind the near part's cost should not grow.
+void BM_FixedStep_LongTrackOverNearPart(benchmark::State& state) {
+    LongTrack shortLevel(0), longLevel(static_cast<int>(state.range(0)));
+    StepInTurns(state, shortLevel, longLevel, "long_us");
+    state.counters["dormant"] = static_cast<double>(longLevel.physics.DormantCount());
+}
+BENCHMARK(BM_FixedStep_LongTrackOverNearPart)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One fixed step with `felled` enemies asleep in the world behind the player ÷ the near part
+// alone, in turns in the same run: what a level's felled enemies cost once they lie still.
+void BM_FixedStep_FelledAsleepOverNearPart(benchmark::State& state) {
+    LongTrack nearPart(0), level(0, static_cast<int>(state.range(0)));
+    StepInTurns(state, nearPart, level, "level_us");
+    state.counters["asleep"] = static_cast<double>(level.physics.TakeCensus().sleepingDynamic);
 }
 BENCHMARK(BM_FixedStep_FelledAsleepOverNearPart)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

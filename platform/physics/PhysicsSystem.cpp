@@ -373,25 +373,10 @@ struct PhysicsSystem::Impl {
             if (!a->kinematic) presentDynamic.push_back(a);
         }
     }
-    const std::vector<PhysicsActor*>& Present() {
+    // One of those lists, up to date.
+    const std::vector<PhysicsActor*>& Fresh(const std::vector<PhysicsActor*>& list) {
         RefreshPresent();
-        return present;
-    }
-    const std::vector<PhysicsActor*>& PresentPosed() {
-        RefreshPresent();
-        return presentPosed;
-    }
-    const std::vector<PhysicsActor*>& PresentBodies() {
-        RefreshPresent();
-        return presentBodies;
-    }
-    const std::vector<PhysicsActor*>& PresentDynamic() {
-        RefreshPresent();
-        return presentDynamic;
-    }
-    const std::vector<PhysicsActor*>& DynamicBodies() {
-        RefreshPresent();
-        return dynamicBodies;
+        return list;
     }
     // The dynamic bodies in the world that were awake after the last step, or asleep by the
     // sleep's doing (those are woken when seen), in the order of presentDynamic: the only ones the
@@ -624,7 +609,7 @@ void PhysicsSystem::Sync() {
             if (e.collider->IsActiveAndEnabled() != e.active) im.dirty = true;
     // A collider switched off is looked at when it is switched on (Regroup reads every shape); one
     // on an actor out of the world, when the actor comes back (UpdateDormancy).
-    for (PhysicsActor* actor : im.Present())
+    for (PhysicsActor* actor : im.Fresh(im.present))
         if (Impl::Reshaped(*actor)) im.dirty = true;
     if (im.dirty) Regroup();
     UpdateDormancy();
@@ -645,7 +630,7 @@ void PhysicsSystem::Sync() {
     const float dt = im.stepSeconds;
     // Bodies out of the world are UpdateDormancy's: a kinematic one has what code asked of it
     // dropped there, and a sleeping one asked anything is back in the world by now.
-    for (PhysicsActor* a : im.PresentBodies()) {
+    for (PhysicsActor* a : im.Fresh(im.presentBodies)) {
         Rigidbody& b = *a->body;
         btRigidBody& rb = *a->rb;
         const Transform& t = *a->transform;
@@ -749,7 +734,7 @@ void PhysicsSystem::Sync() {
         a->asleep = !rb.isActive();
     }
 
-    for (PhysicsActor* a : im.PresentPosed()) {
+    for (PhysicsActor* a : im.Fresh(im.presentPosed)) {
         const Transform& t = *a->transform;
         if (t.Version() == a->version) continue;
         btTransform pose = Pose(t.Position(), t.Rotation());
@@ -1098,7 +1083,7 @@ void PhysicsSystem::WriteBack() {
     auto& im = *_impl;
     // A body out of the world is asleep (it left so, and nothing wakes it there).
     im.stirring.clear();
-    for (PhysicsActor* a : im.PresentDynamic()) {
+    for (PhysicsActor* a : im.Fresh(im.presentDynamic)) {
         if (!a->rb->isActive()) {
             if (a->dozing) im.stirring.push_back(a);
             continue;
@@ -1113,7 +1098,7 @@ void PhysicsSystem::WriteBack() {
     // of the world keeps the version it had: its transform changes only when code moves it, and
     // that is what the next step looks for (a stowed body is asked back, a kinematic one is
     // placed where its transform is when it comes back).
-    for (PhysicsActor* a : im.PresentBodies()) a->version = a->transform->Version();
+    for (PhysicsActor* a : im.Fresh(im.presentBodies)) a->version = a->transform->Version();
     im.stirringKnown = true;
 }
 
@@ -1372,7 +1357,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     std::vector<uint8_t>& keepAwake = im.islandAwake;
     keepAwake.assign(static_cast<size_t>(im.world.getNumCollisionObjects()), 0);
     // A body asleep by Bullet's own doing and not dozing does nothing in these two walks.
-    const std::vector<PhysicsActor*>& dynamic = im.stirringKnown ? im.stirring : im.PresentDynamic();
+    const std::vector<PhysicsActor*>& dynamic = im.stirringKnown ? im.stirring : im.Fresh(im.presentDynamic);
     for (PhysicsActor* a : dynamic) {
         btRigidBody& rb = *a->rb;
         const btVector3& at = rb.getWorldTransform().getOrigin();
@@ -1457,7 +1442,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         return verdict == 1;
     };
     bool groupKept = false;  // whether any body stowed already comes back
-    for (PhysicsActor* a : im.DynamicBodies()) {
+    for (PhysicsActor* a : im.Fresh(im.dynamicBodies)) {
         const Rigidbody& b = *a->body;
         if (!a->dormant && a->rb->getIslandTag() < 0) continue;
         // Kept already by another of its island's (or group's) bodies: nothing to add.
@@ -1486,7 +1471,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     stowed.clear();
     // In the order of the bodies, so that Bullet's arrays end up the same whichever walk it is;
     // with nothing stowed coming back, the bodies out of the world have nothing to do here.
-    for (PhysicsActor* a : groupKept ? im.DynamicBodies() : im.PresentDynamic()) {
+    for (PhysicsActor* a : groupKept ? im.Fresh(im.dynamicBodies) : im.Fresh(im.presentDynamic)) {
         if (!a->dormant && a->rb->getIslandTag() < 0) continue;
         const bool kept = keep(*a);
         if (a->dormant && kept) {

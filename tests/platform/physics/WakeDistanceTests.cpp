@@ -215,6 +215,32 @@ TEST(WakeDistance, AFarKinematicBoxComesBackOnTheStepItCrossesTheRadius) {
     }
 }
 
+// Ground 300 ahead of the focus, where a kinematic body is out of the world by distance, or 300
+// behind the eye, where a settling body sleeps out of sight and leaves with its island: for what
+// code does to objects while they are out.
+struct FarStretch {
+    World world;
+    Object& focus = world.CreateObject("Player");
+    Object& eye = world.CreateObject("Camera");
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    const float z;
+    explicit FarStretch(bool ahead) : z(ahead ? 300.0f : -300.0f) {
+        eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z
+        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
+    }
+    // Once its bodies are made: the focus and the eye are watched, and the bodies leave.
+    void Settle() {
+        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
+        Frames(world, 3);
+    }
+    // The focus steps up to the stretch: near enough that what is dropped there stays awake.
+    void Approach() {
+        focus.GetTransform().SetPosition({0, 4, z - 2.0f});
+        Frames(world, 1);
+    }
+};
+
 // Colliders' fields, scales and joints' connected bodies are set by code at any time. What is out
 // of the world is looked at when it comes back: the change takes effect then, as it would have
 // at once. Each case changes a far box 300 ahead (kinematic, so out by distance) or one asleep
@@ -235,32 +261,24 @@ TEST(WakeDistance, WhatCodeChangesOfAFarObjectTakesEffectWhenItComesBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
-        Object& focus = world.CreateObject("Player");
-        Object& eye = world.CreateObject("Camera");
-        eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z
-        const float z = c.kinematic ? 300.0f : -300.0f;
-        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
+        FarStretch stretch(c.kinematic);
+        World& world = stretch.world;
+        PhysicsSystem& physics = stretch.physics;
         // The kinematic box stands centred at 0 (top at 0.5 once it is 1 high); the sleeping one
         // lies on the ground (centre at half its height).
-        Object& far = Box(world, "Far", {0, c.kinematic ? 0.0f : 0.5f, z}, {4, 1, 4});
+        Object& far = Box(world, "Far", {0, c.kinematic ? 0.0f : 0.5f, stretch.z}, {4, 1, 4});
         Body(far, c.kinematic);
-        PhysicsSystem& physics = PhysicsSystem::Of(world);
-        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
-        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
-        Frames(world, 3);
+        stretch.Settle();
         ASSERT_EQ(physics.DormantCount(), 1u) << "out of the world before the change";
         c.change(far);
         Frames(world, 2);
-        // Near enough that what is dropped there is not put to sleep out of sight.
-        focus.GetTransform().SetPosition({0, 4, z - 2.0f});
-        Frames(world, 1);
+        stretch.Approach();
         ASSERT_EQ(physics.DormantCount(), 0u) << "back once the focus is near";
         // Rebuilt as it came back, not a step later: the outlines are drawn from the shapes built.
         float builtTop = -1e9f;
         for (const DebugLine& l : physics.ColliderOutlines()) builtTop = std::max({builtTop, l.from.y, l.to.y});
         EXPECT_NEAR(builtTop - far.GetTransform().Position().y, c.builtHalf, 1e-3f);
-        Object& dropped = Box(world, "Dropped", {0, 6, z});
+        Object& dropped = Box(world, "Dropped", {0, 6, stretch.z});
         Body(dropped, false);
         Frames(world, 180);
         const float bottom = dropped.GetTransform().Position().y - 0.5f;
@@ -282,26 +300,18 @@ TEST(WakeDistance, AJointClearedWhileItsBodiesAreOutLetsGoWhenTheyComeBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
-        Object& focus = world.CreateObject("Player");
-        Object& eye = world.CreateObject("Camera");
-        eye.GetTransform().SetPosition({0, 5, 0});
-        const float z = c.kinematic ? 300.0f : -300.0f;
-        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
-        Rigidbody& a = Body(Box(world, "A", {0, 0.5f, z}), c.kinematic);
-        Rigidbody& b = Body(Box(world, "B", {2, 0.5f, z}), c.kinematic);
+        FarStretch stretch(c.kinematic);
+        PhysicsSystem& physics = stretch.physics;
+        Rigidbody& a = Body(Box(stretch.world, "A", {0, 0.5f, stretch.z}), c.kinematic);
+        Rigidbody& b = Body(Box(stretch.world, "B", {2, 0.5f, stretch.z}), c.kinematic);
         auto& joint = b.GetObject().AddComponent<HingeJoint>();
         joint.connectedBody = a;
-        PhysicsSystem& physics = PhysicsSystem::Of(world);
-        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
-        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
-        Frames(world, 3);
+        stretch.Settle();
         ASSERT_EQ(physics.DormantCount(), 2u);
         ASSERT_EQ(physics.JointCount(), 1u);
         if (c.clear) joint.connectedBody = nullptr;
-        Frames(world, 2);
-        focus.GetTransform().SetPosition({0, 0, z - 20.0f});
-        Frames(world, 1);
+        Frames(stretch.world, 2);
+        stretch.Approach();
         ASSERT_EQ(physics.DormantCount(), 0u);
         EXPECT_EQ(physics.JointCount(), c.clear ? 0u : 1u);
     }
@@ -329,17 +339,11 @@ TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world;
-        Object& focus = world.CreateObject("Player");
-        Object& eye = world.CreateObject("Camera");
-        eye.GetTransform().SetPosition({0, 5, 0});
-        const float z = c.kinematic ? 300.0f : -300.0f;
-        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
-        Rigidbody& body = Body(Box(world, "Far", {0, 0.5f, z}), c.kinematic);
-        PhysicsSystem& physics = PhysicsSystem::Of(world);
-        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
-        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
-        Frames(world, 3);
+        FarStretch stretch(c.kinematic);
+        World& world = stretch.world;
+        PhysicsSystem& physics = stretch.physics;
+        Rigidbody& body = Body(Box(world, "Far", {0, 0.5f, stretch.z}), c.kinematic);
+        stretch.Settle();
         ASSERT_EQ(physics.DormantCount(), 1u);
         if (!c.askedInTheSwitchFrame) c.ask(body);
         if (c.kinematic) {
