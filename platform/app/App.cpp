@@ -264,16 +264,18 @@ public:
         if (graphics) SetInputSize(*input, *graphics);
         else input->SetWindowSize(o.width, o.height);
         if (!SetUpReplay(o, *input)) return 2;
+        // A headless window is never shown: no icon to decode for it (half a millisecond of the
+        // start).
         if (graphics)
-            window = std::make_unique<DesktopWindow>(*graphics, *world, *input, !o.headless,
-                                                     Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
+            window = std::make_unique<DesktopWindow>(
+                *graphics, *world, *input, !o.headless,
+                o.headless ? std::string() : Files::Join(Resources::ContentRoot(), "icons/punchrun.png"));
 
         // Sound is never required: headless and simulated runs use SDL's silent driver unless the
-        // environment names one (tests capture the mix with the disk driver that way).
-        AudioOptions audio;
+        // environment names one (tests capture the mix with the disk driver that way). The device
+        // opens once the first frame is on screen (OpenSoundOnce).
         if ((o.headless || o.noRender) && !std::getenv("SDL_AUDIODRIVER")) audio.device.driver = "dummy";
         if (o.fixedDt) audio.seed = 1;
-        Audio::Open(audio);
         Audio::Attach(*world);
 
         context.emplace(AppContext{*world, *input, o, graphics.get(), window.get()});
@@ -382,6 +384,8 @@ public:
                 exitCode = *code;
                 return false;
             }
+        // After the frame's stats and before its pacing, whose wait takes in what it costs.
+        if (shown) OpenSoundOnce();
 
         if (graphics && shown && !o.fixedDt && Application::TargetFrameRate() > 0) {
             auto budget = std::chrono::duration<double>(1.0 / Application::TargetFrameRate());
@@ -416,6 +420,16 @@ public:
     }
 
 private:
+    // Finding and opening a sound device is SDL trying a sound server, then ALSA: 100 ms on a
+    // desktop without either, some milliseconds with one, and it stood between the start and
+    // the first frame. Nothing sounds before the player's first tap, so the device opens after
+    // the first frame shown; calls before it are no-ops (Audio.h).
+    void OpenSoundOnce() {
+        if (soundOpened) return;
+        soundOpened = true;
+        Audio::Open(audio);
+    }
+
     // The world goes first, then the game lets go of what it holds.
     void CloseWorld() {
         context.reset();
@@ -444,6 +458,8 @@ private:
     bool pauseScreenDrawn = false;
     bool shown = false;
     bool stopped = false;
+    AudioOptions audio;
+    bool soundOpened = false;
     long long frame = 0;
     Clock::time_point last;
     int exitCode = 0;

@@ -72,6 +72,8 @@ DesktopWindow::Band DesktopWindow::BandIn(int drawableWidth, int drawableHeight)
 }
 
 std::optional<DesktopWindow::Geometry> DesktopWindow::Remembered() {
+    // A first start has kept nothing; asking the store would create it on the way to the window.
+    if (!Prefs::Stored()) return std::nullopt;
     if (!Prefs::HasKey(kWidth) || !Prefs::HasKey(kHeight)) return std::nullopt;
     Geometry g;
     g.width = Prefs::GetInt(kWidth);
@@ -133,11 +135,14 @@ void DesktopWindow::NoteWindowedGeometry() {
 
 void DesktopWindow::Remember() {
     NoteWindowedGeometry();
-    Prefs::SetInt(kX, _windowed.x);
-    Prefs::SetInt(kY, _windowed.y);
-    Prefs::SetInt(kWidth, _windowed.width);
-    Prefs::SetInt(kHeight, _windowed.height);
-    Prefs::SetInt(kFullscreen, _fullscreen ? 1 : 0);
+    // At quit: what changed since it was last kept, in one write. Five writes were five commits,
+    // each with its syncs whenever its value changed, as all of them do on a first start.
+    KeyValueStore::Values changed;
+    for (auto [key, value] : {std::pair{kX, _windowed.x}, std::pair{kY, _windowed.y},
+                              std::pair{kWidth, _windowed.width}, std::pair{kHeight, _windowed.height},
+                              std::pair{kFullscreen, _fullscreen ? 1 : 0}})
+        if (!Prefs::HasKey(key) || Prefs::GetInt(key) != value) changed.emplace_back(key, value);
+    if (!changed.empty()) Prefs::SetInts(changed);
 }
 
 void DesktopWindow::SetFullscreen(bool on) {

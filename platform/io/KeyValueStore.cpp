@@ -185,6 +185,10 @@ void KeyValueStore::Close() {
     _impl->inMemory = false;
 }
 
+bool KeyValueStore::Exists(const std::string& path) {
+    return Files::Exists(path);
+}
+
 bool KeyValueStore::IsOpen() const {
     if (!_impl) return false;
     std::lock_guard lock(_impl->mutex);
@@ -242,6 +246,28 @@ bool KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
     BindKey(s.set, key);
     sqlite3_bind_int(s.set, 2, value);
     return s.Run(s.set, "store", key);
+}
+
+bool KeyValueStore::SetInts(const Values& values) {
+    if (!_impl) return false;
+    Impl& s = *_impl;
+    std::lock_guard lock(s.mutex);
+    if (!s.set) return false;
+    // One transaction, one commit: each SetInt is a commit of its own, with its sync.
+    const bool batched = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = true;
+    for (const auto& [key, value] : values) {
+        BindKey(s.set, key);
+        sqlite3_bind_int(s.set, 2, value);
+        ok = s.Run(s.set, "store", key) && ok;
+    }
+    if (batched && sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Log::Error("KeyValueStore: cannot store " + std::to_string(values.size()) + " values in " + s.path + ": " +
+                   sqlite3_errmsg(s.db));
+        sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return ok;
 }
 
 bool KeyValueStore::DeleteKey(std::string_view key) {

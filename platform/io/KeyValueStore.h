@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -50,8 +52,16 @@ public:
     std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
     // Stores the value durably. False (after an error line) when the database refused it.
     bool SetInt(std::string_view key, std::int32_t value);
+    // Stores several values in one durable write (one sync where SetInt would make one each).
+    // False (after an error line) when the database refused any of them.
+    using Values = std::vector<std::pair<std::string_view, std::int32_t>>;
+    bool SetInts(const Values& values);
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
+
+    // Whether a store has been made at `path` (the browser's store cannot tell cheaply and
+    // says yes): opening one only to find it empty would create it, file, journal and syncs.
+    static bool Exists(const std::string& path);
 
 private:
     struct Impl;
@@ -64,6 +74,7 @@ public:
     static bool HasKey(std::string_view key);
     static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
     static void SetInt(std::string_view key, std::int32_t value);
+    static void SetInts(const KeyValueStore::Values& values);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
 
@@ -73,6 +84,8 @@ public:
     static void Close();
     // The database path the store uses (or would open), "<data directory>/prefs.db".
     static std::string Path();
+    // Whether the store is open or has been made (KeyValueStore::Exists); false on a first start.
+    static bool Stored();
 };
 
 }  // namespace Platform

@@ -108,6 +108,16 @@ void KeyValueStore::Close() {
     _impl->values.clear();
 }
 
+bool KeyValueStore::SetInts(const Values& values) {
+    bool ok = true;
+    for (const auto& [key, value] : values) ok = SetInt(key, value) && ok;
+    return ok;
+}
+
+bool KeyValueStore::Exists(const std::string&) {
+    return true;
+}
+
 bool KeyValueStore::IsOpen() const {
     if (!_impl) return false;
     std::lock_guard lock(_impl->mutex);

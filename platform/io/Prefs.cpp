@@ -51,6 +51,12 @@ void Prefs::SetInt(std::string_view key, std::int32_t value) {
     OpenedStore(state).SetInt(key, value);
 }
 
+void Prefs::SetInts(const KeyValueStore::Values& values) {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    OpenedStore(state).SetInts(values);
+}
+
 void Prefs::DeleteKey(std::string_view key) {
     auto& state = PrefsStateInstance();
     std::lock_guard lock(state.mutex);
@@ -68,6 +74,12 @@ void Prefs::Reopen() {
     std::lock_guard lock(state.mutex);
     state.store.reset();
     OpenedStore(state);
+}
+
+bool Prefs::Stored() {
+    auto& state = PrefsStateInstance();
+    std::lock_guard lock(state.mutex);
+    return state.store || KeyValueStore::Exists(Path());
 }
 
 void Prefs::Close() {

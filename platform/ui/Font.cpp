@@ -77,8 +77,6 @@ std::shared_ptr<Font> Font::FromBytes(const std::string& bytes, const std::strin
     // The glyphs are drawn to find where each lands in the atlas and how it sits on the line;
     // the bitmap itself is kept only for a process that may draw.
     const bool keep = KeepsAtlasBitmaps();
-    font->_atlas = keep ? std::make_unique<Texture2D>(AtlasSize, AtlasSize, Texture2D::Format::R8)
-                        : std::make_unique<Texture2D>(0, 0, Texture2D::Format::R8);
     std::vector<uint8_t> topDown(static_cast<size_t>(AtlasSize) * AtlasSize);
     stbtt_pack_context pack;
     std::array<stbtt_packedchar, CharCount> packed{};
@@ -100,20 +98,29 @@ std::shared_ptr<Font> Font::FromBytes(const std::string& bytes, const std::strin
     font->_ascent = ascent * scale;
     font->_descent = descent * scale;
     font->_lineGap = gap * scale;
+    // The packer fills rows from the top: the atlas keeps the rows down to the lowest glyph's,
+    // as many as the next power of two (so the v coordinates below stay exact fractions). The
+    // glyphs keep the texels and columns they were packed at.
+    int height = 1;
+    for (const stbtt_packedchar& p : packed)
+        while (height < p.y1) height *= 2;
+    font->_atlasHeight = height;
+    font->_atlas = keep ? std::make_unique<Texture2D>(AtlasSize, height, Texture2D::Format::R8)
+                        : std::make_unique<Texture2D>(0, 0, Texture2D::Format::R8);
     // The atlas goes to GL bottom row first; glyph coordinates flip to y up to match.
     if (keep) {
         auto& pixels = font->_atlas->Pixels();
-        for (int y = 0; y < AtlasSize; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(AtlasSize - 1 - y) * AtlasSize],
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(height - 1 - y) * AtlasSize],
                         &topDown[static_cast<size_t>(y) * AtlasSize], AtlasSize);
         font->_atlas->Changed();
     }
-    const float inv = 1.0f / AtlasSize;
+    const float invU = 1.0f / AtlasSize, invV = 1.0f / static_cast<float>(height);
     for (int i = 0; i < CharCount; ++i) {
         const stbtt_packedchar& p = packed[static_cast<size_t>(i)];
-        font->_glyphs[static_cast<size_t>(i)] = {p.xoff,     -p.yoff2,          p.xoff2,
-                                                 -p.yoff,    p.x0 * inv,        1.0f - p.y1 * inv,
-                                                 p.x1 * inv, 1.0f - p.y0 * inv, p.xadvance};
+        font->_glyphs[static_cast<size_t>(i)] = {p.xoff,      -p.yoff2,           p.xoff2,
+                                                 -p.yoff,     p.x0 * invU,        1.0f - p.y1 * invV,
+                                                 p.x1 * invU, 1.0f - p.y0 * invV, p.xadvance};
     }
     return font;
 }

@@ -5,7 +5,7 @@
 //
 // A process that never draws (no GL device to upload an atlas to) turns the bitmaps off before
 // it loads a font: its text is still laid out from the same glyph metrics, and each font then
-// holds no atlas bitmap (a megabyte each).
+// holds no atlas bitmap (half a megabyte for the default font).
 #include <array>
 #include <memory>
 #include <string>
@@ -19,7 +19,11 @@ namespace Platform {
 class Font {
 public:
     static constexpr int BakeSize = 48;     // pixel height the atlas is drawn at
-    static constexpr int AtlasSize = 1024;  // square
+    // The atlas is this wide, and as tall as its glyphs need, rounded up to a power of two: the
+    // glyphs are packed into AtlasSize × AtlasSize and the blank rows below the last one are
+    // left out (DejaVuSans at 48 px needs 1024 × 512). Every row left out is a row less of the
+    // bitmap, of its GL copy and of the upload in the first frame that draws text.
+    static constexpr int AtlasSize = 1024;
     static constexpr int FirstChar = 32, CharCount = 224;
 
     struct Glyph {
@@ -40,6 +44,9 @@ public:
     static void SetKeepAtlasBitmaps(bool keep);
     static bool KeepsAtlasBitmaps();
     bool HasAtlasBitmap() const { return _atlas->Width() > 0; }
+    // The atlas's height in texels, with or without its bitmap (the glyphs' v coordinates are
+    // fractions of it).
+    int AtlasHeight() const { return _atlasHeight; }
 
     // Glyph for a code point; unknown ones map to '?'.
     const Glyph& GetGlyph(uint32_t codepoint) const;
@@ -53,6 +60,7 @@ private:
     std::string _name;
     std::array<Glyph, CharCount> _glyphs{};
     float _ascent = 0, _descent = 0, _lineGap = 0;
+    int _atlasHeight = 0;
     std::unique_ptr<Texture2D> _atlas;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/io/DataDirectory.h"
+#include "platform/io/Files.h"
 #include "platform/io/KeyValueStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlDevice.h"
@@ -314,6 +315,7 @@ TEST(Window, GeometryIsKeptAndOnlyUsableSizesComeBack) {
     TestSupport::TempDir data;
     DataDirectory::Set(data.Path().string());
     EXPECT_FALSE(DesktopWindow::Remembered());
+    EXPECT_FALSE(Files::Exists(Prefs::Path())) << "looking for a kept window made the store";
     struct Case {
         int x, y, w, h, fullscreen;
         bool usable;

@@ -156,6 +156,31 @@ TEST(KeyValueStore, FileInUseIsNeverMovedAside) {
     EXPECT_EQ(first.GetInt("AttemptCount"), 2);
 }
 
+// Several values in one write: each is there after a reopen, whether new or replacing one.
+TEST(KeyValueStore, SetIntsKeepsEveryValueAcrossReopen) {
+    TestSupport::TempDir dir;
+    const std::string path = dir / "prefs.db";
+    LogCapture log;
+    {
+        KeyValueStore store(path);
+        EXPECT_TRUE(store.SetInt("WindowX", 1));
+        EXPECT_TRUE(store.SetInts({{"WindowX", -20}, {"WindowWidth", 540}, {"WindowHeight", 960}}));
+        EXPECT_TRUE(store.SetInts({}));
+        EXPECT_EQ(store.GetInt("WindowX"), -20);
+    }
+    KeyValueStore store(path);
+    EXPECT_EQ((std::vector<int>{store.GetInt("WindowX"), store.GetInt("WindowWidth"), store.GetInt("WindowHeight")}),
+              (std::vector<int>{-20, 540, 960}));
+    EXPECT_TRUE(store.SetInt("After", 2));  // the batch left no transaction open
+    EXPECT_TRUE(log.Lines().empty());
+
+    KeyValueStore memory;  // a file that cannot be made: the values live in memory
+    EXPECT_FALSE(memory.Open(dir / "missing/prefs.db"));
+    EXPECT_TRUE(memory.SetInts({{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(memory.GetInt("b"), 2);
+    EXPECT_FALSE(KeyValueStore().SetInts({{"a", 1}}));  // closed
+}
+
 TEST(KeyValueStore, UncreatableFileKeepsValuesInMemory) {
     TestSupport::TempDir dir;
     const std::string path = dir / "missing/prefs.db";
@@ -184,13 +209,17 @@ TEST(Prefs, UsesPrefsDbInTheDataDirectory) {
     Platform::DataDirectory::Set(first.Path().string() + "/");
     EXPECT_EQ(Platform::DataDirectory::Get(), first.Path().string());
     EXPECT_EQ(Prefs::Path(), first / "prefs.db");
+    EXPECT_FALSE(Prefs::Stored());  // a first start: nothing made yet, and asking makes nothing
+    EXPECT_FALSE(Platform::Files::Exists(first / "prefs.db"));
     Prefs::SetInt("AttemptCount", 8);
+    EXPECT_TRUE(Prefs::Stored());
     EXPECT_TRUE(Platform::Files::Exists(first / "prefs.db"));
     Prefs::Reopen();
     EXPECT_EQ(Prefs::GetInt("AttemptCount", 1), 8);
     EXPECT_TRUE(Prefs::HasKey("AttemptCount"));
 
     Platform::DataDirectory::Set(second.Path().string());  // closes the store: next use opens there
+    EXPECT_FALSE(Prefs::Stored());
     EXPECT_FALSE(Prefs::HasKey("AttemptCount"));
     EXPECT_EQ(Prefs::GetInt("AttemptCount", 1), 1);
     Prefs::SetInt("Other", 1);
