@@ -1,5 +1,7 @@
-// Engine core: hook dispatch, event raising and routine resumption.
+// Engine core: hook dispatch, event raising, routine resumption and component lookups by type.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "platform/core/Event.h"
 #include "platform/core/World.h"
@@ -65,6 +67,58 @@ void BM_RoutineResume(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RoutineResume)->Arg(1000);
+
+// Looking components up by type on a UI-like object (a transform and four kinds, a base and its
+// derived type among them), for the types it has and those it lacks, as the layout and the hooks
+// do every frame: `GetComponent` (remembered casts) against the plain dynamic_cast loop it
+// replaced, timed in the same run. Counters: ns per lookup for each, and their ratio.
+struct Graphicish : Component {};
+struct Imageish final : Graphicish {};
+struct Textish final : Graphicish {};
+struct Buttonish final : Component {};
+struct Sliderish final : Component {};
+
+template <class T>
+T* PlainLookup(const Object& o) {
+    for (auto& c : o.Components())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+void BM_GetComponent(benchmark::State& state) {
+    World world;
+    Object& o = world.CreateObject("Label");
+    o.AddComponent<Imageish>();
+    o.AddComponent<Textish>();
+    o.AddComponent<Buttonish>();
+    o.AddComponent<Graphicish>();
+    constexpr int kRounds = 1000;
+    double cachedNs = 0.0, plainNs = 0.0;
+    int64_t lookups = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kRounds; ++i) {
+            benchmark::DoNotOptimize(o.GetComponent<Graphicish>());
+            benchmark::DoNotOptimize(o.GetComponent<Textish>());
+            benchmark::DoNotOptimize(o.GetComponent<Sliderish>());
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kRounds; ++i) {
+            benchmark::DoNotOptimize(PlainLookup<Graphicish>(o));
+            benchmark::DoNotOptimize(PlainLookup<Textish>(o));
+            benchmark::DoNotOptimize(PlainLookup<Sliderish>(o));
+        }
+        const auto t2 = Clock::now();
+        cachedNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        lookups += 3 * kRounds;
+    }
+    state.counters["lookup_ns"] = cachedNs / static_cast<double>(lookups);
+    state.counters["dynamic_cast_ns"] = plainNs / static_cast<double>(lookups);
+    state.counters["ratio"] = cachedNs / plainNs;
+}
+BENCHMARK(BM_GetComponent);
 
 }  // namespace
 

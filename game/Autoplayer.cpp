@@ -310,7 +310,7 @@ void Autoplayer::TraceFrame() {
     try {
         for (const Target& t : TargetsAhead(*level, *player, 30.0f))
             if (t.ahead < 30.0f)
-                std::fprintf(stderr, " [%s ahead=%.2f arm=%.4f w=%.4f]", t.name.c_str(), t.ahead,
+                std::fprintf(stderr, " [%s ahead=%.2f arm=%.4f w=%.4f]", t.object ? t.object->Path().c_str() : "", t.ahead,
                              t.armPercent, t.window);
     } catch (const std::exception&) {
     }
@@ -646,7 +646,7 @@ std::vector<Autoplayer::Target> Autoplayer::TargetsAhead(LevelManager& level, Pl
         target.armPercent = armAt + (clear ? 0.0 : 0.5 * (span.lo + span.hi) * perUnit);
         target.window =
             clear ? -1.0 : std::max(0.0f, 0.5f * (span.hi - span.lo) - _tuning.reachMargin) * perUnit;
-        target.name = c.object->Path();
+        target.object = c.object;
     };
     // What can stand in the way is placed with the level; looked up once per level.
     if (_targetsOf != _level) {

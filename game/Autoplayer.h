@@ -108,7 +108,8 @@ private:
         double armPercent;  // on the right arm's path
         float ahead;        // world units along the track from the character
         double window;      // how near the fist's centre must come (right arm percent) to touch it
-        std::string name;   // for the trace
+        // For the trace, which prints its path; set on the targets worked out against the arm.
+        const Platform::Object* object = nullptr;
     };
     // Where the right fist would stand, frame by frame, if the finger lifted now: the punch
     // moves it one whole arm path per second, a frame's travel at a time, and then it rests on

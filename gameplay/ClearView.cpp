@@ -108,7 +108,8 @@ void ClearView::LateFrameStep() {
     for (const auto& blocker : blockers) {
         const Platform::Object* o = blocker.TryGet();
         if (!o) continue;
-        for (Platform::MeshRenderer* r : o->GetComponentsInChildren<Platform::MeshRenderer>()) {
+        o->GetComponentsInChildren(_renderers);
+        for (Platform::MeshRenderer* r : _renderers) {
             glm::vec3 min, max;
             if (!r->IsEnabled() || !CachedWorldBox(slot++, *r, min, max)) continue;
             min -= glm::vec3(margin);

@@ -54,6 +54,7 @@ private:
         glm::vec3 min{0.0f}, max{0.0f};
     };
     std::vector<Box> _boxes;
+    std::vector<Platform::MeshRenderer*> _renderers;  // one blocker's, a buffer kept across frames
     bool CachedWorldBox(size_t slot, Platform::MeshRenderer& r, glm::vec3& min, glm::vec3& max);
 };
 

@@ -39,12 +39,12 @@ void CameraBrain::EngineStep(World& world) {
     auto* system = world.GetSystem<CameraSystem>();
     if (!system) return;
     VirtualCamera* best = nullptr;
-    for (VirtualCamera* c : system->Cameras()) {
-        if (!c->IsActiveAndEnabled()) continue;
+    system->ForEachCamera([&best](VirtualCamera* c) {
+        if (!c->IsActiveAndEnabled()) return;
         if (!best || c->priority > best->priority ||
             (c->priority == best->priority && c->LiveSince() > best->LiveSince()))
             best = c;
-    }
+    });
     if (!best) return;
 
     VirtualCamera* current = _live.TryGet();

@@ -47,11 +47,13 @@ std::vector<VirtualCamera*> CameraSystem::Cameras() const {
 
 void CameraSystem::Step(World& world) {
     const float dt = world.Time().deltaTime;
-    for (VirtualCamera* c : Cameras()) c->UpdateState(dt);
-    std::vector<CameraBrain*> brains;
+    _stepCameras.clear();
+    ForEachCamera([this](VirtualCamera* c) { _stepCameras.push_back(c); });
+    for (VirtualCamera* c : _stepCameras) c->UpdateState(dt);
+    _stepBrains.clear();
     for (auto& r : _brains)
-        if (CameraBrain* b = r.TryGet()) brains.push_back(b);
-    for (CameraBrain* b : brains) b->EngineStep(world);
+        if (CameraBrain* b = r.TryGet()) _stepBrains.push_back(b);
+    for (CameraBrain* b : _stepBrains) b->EngineStep(world);
 }
 
 void CameraSystem::ObjectsDestroyed(World&) {

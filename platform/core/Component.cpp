@@ -2,6 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 
@@ -27,6 +31,29 @@ const char* HookName(Hook hook) {
         case Hook::Count: break;
     }
     return "?";
+}
+
+namespace {
+
+// The tables a thread made, freed with it; a cast after that (from another thread-local's
+// destructor) is done without one.
+thread_local bool t_castTablesGone = false;
+struct RememberedCastTables {
+    std::vector<std::pair<RememberedCasts**, std::unique_ptr<RememberedCasts>>> tables;
+    ~RememberedCastTables() {
+        for (auto& [slot, table] : tables) *slot = nullptr;
+        t_castTablesGone = true;
+    }
+};
+
+}  // namespace
+
+RememberedCasts* MakeRememberedCasts(RememberedCasts*& slot) {
+    if (t_castTablesGone) return nullptr;
+    thread_local RememberedCastTables owned;
+    owned.tables.emplace_back(&slot, std::make_unique<RememberedCasts>());
+    slot = owned.tables.back().second.get();
+    return slot;
 }
 
 Component::~Component() = default;

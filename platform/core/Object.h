@@ -59,14 +59,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) out.push_back(t);
         return out;
     }
     // This object first, then its ancestors.
@@ -79,14 +79,19 @@ public:
     // Depth first, this object first; inactive objects only when asked.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        auto all = GetComponentsInChildren<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        return FirstInChildren<T>(*this, includeInactive);
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         CollectInChildren<T>(*this, includeInactive, out);
         return out;
+    }
+    // The same list into `out` (emptied first), for a caller that keeps one buffer across frames.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren<T>(*this, includeInactive, out);
     }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
@@ -100,8 +105,19 @@ private:
     static void CollectInChildren(const Object& o, bool includeInactive, std::vector<T*>& out) {
         if (!includeInactive && !o._activeInHierarchy) return;
         for (auto& c : o._components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->_destroyPending) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) out.push_back(t);
         for (Transform* child : o._transform->Children()) CollectInChildren<T>(child->GetObject(), includeInactive, out);
+    }
+    // The first of CollectInChildren's list, found without building the list: hooks look up a
+    // label or a follower under an object every frame.
+    template <class T>
+    static T* FirstInChildren(const Object& o, bool includeInactive) {
+        if (!includeInactive && !o._activeInHierarchy) return nullptr;
+        for (auto& c : o._components)
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->_destroyPending) return t;
+        for (Transform* child : o._transform->Children())
+            if (T* t = FirstInChildren<T>(child->GetObject(), includeInactive)) return t;
+        return nullptr;
     }
     void RefreshActiveInHierarchy(bool parentActive);
 

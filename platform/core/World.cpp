@@ -42,6 +42,7 @@ World::~World() {
     _components.clear();
     _markedComponents.clear();
     _markedObjects.clear();
+    _typeIndexByInfo.clear();
     _typeIndex.clear();
     _pendingFirstFrame.clear();
     _objects.clear();
@@ -88,7 +89,9 @@ void World::RunSystems(Stage stage) {
 }
 
 void World::RunFirstFrames() {
-    if (_pendingFirstFrame.empty()) return;
+    if (_pendingFirstFrame.empty() || _firstFramesEpoch == _activityEpoch) return;
+    // Taken before the hooks run: what they enable or add is looked at again next frame.
+    _firstFramesEpoch = _activityEpoch;
     // In place: the waiting ones (inactive objects can wait a whole level) move down to the front
     // in their order, and components added during these hooks, appended past the n taken here,
     // get their first frame next frame, after them. Indexed, as a hook may grow the list.
@@ -223,13 +226,19 @@ Object& World::CreateObject(std::string name, Transform* parent) {
     return o;
 }
 
-const std::vector<World::IndexedComponent>& World::Indexed(std::type_index type, Caster cast) const {
+const std::vector<World::IndexedComponent>& World::Indexed(const std::type_info& type, Caster cast) const {
+    for (const auto& [info, index] : _typeIndexByInfo)
+        if (info == &type) return index->items;
+    // A type first asked for here, or one whose descriptor has a second copy (one per shared
+    // library): the map, keyed by name, holds one index per type either way.
     auto it = _typeIndex.find(type);
-    if (it != _typeIndex.end()) return it->second.items;
-    TypeIndex& index = _typeIndex.emplace(type, TypeIndex{cast, {}}).first->second;
-    for (Component* c : _components)
-        if (void* p = cast(c)) index.items.push_back({c, p});
-    return index.items;
+    if (it == _typeIndex.end()) {
+        it = _typeIndex.emplace(type, TypeIndex{cast, {}}).first;
+        for (Component* c : _components)
+            if (void* p = cast(c)) it->second.items.push_back({c, p});
+    }
+    _typeIndexByInfo.emplace_back(&type, &it->second);
+    return it->second.items;
 }
 
 void World::ComponentAttached(Component& c) {
@@ -242,6 +251,7 @@ void World::ComponentAttached(Component& c) {
     for (auto& [type, index] : _typeIndex)
         if (void* p = index.cast(&c)) index.items.push_back({&c, p});
     _pendingFirstFrame.push_back(&c);
+    ++_activityEpoch;
     if (_batchDepth > 0) {
         _batchCreated.push_back(&c);
         return;
@@ -253,10 +263,12 @@ void World::ComponentAttached(Component& c) {
 void World::CallCreated(Component& c) {
     if (c._createdDone) return;
     c._createdDone = true;
+    ++_activityEpoch;
     if (c.UsesHook(Hook::Created)) Dispatch(c, Hook::Created, [&c] { c.Created(); });
 }
 
 void World::RefreshEnabled(Component& c) {
+    ++_activityEpoch;
     if (!c._createdDone || c._object == nullptr) return;
     bool want = c._enabled && c._object->_activeInHierarchy && !c._destroyPending;
     if (want == c._effectivelyEnabled) return;

@@ -268,11 +268,19 @@ private:
     };
     template <class T>
     static void* CastTo(Component* c) {
-        return dynamic_cast<T*>(c);
+        return ComponentCast<T>(c);
     }
-    const std::vector<IndexedComponent>& Indexed(std::type_index type, Caster cast) const;
+    const std::vector<IndexedComponent>& Indexed(const std::type_info& type, Caster cast) const;
     mutable std::map<std::type_index, TypeIndex> _typeIndex;
+    // The same indexes by the address of the type's descriptor, looked through first: systems
+    // ask for a handful of types every frame, and the map compares type names to find one.
+    mutable std::vector<std::pair<const std::type_info*, const TypeIndex*>> _typeIndexByInfo;
     std::vector<Component*> _pendingFirstFrame;
+    // Counts every change that can let a waiting component have its first frame (created, enabled,
+    // its object activated, attached). A long level keeps many components waiting on inactive
+    // objects; the waiting list is only looked through again after such a change.
+    uint64_t _activityEpoch = 1;
+    uint64_t _firstFramesEpoch = 0;
     // What has been marked for destruction since the end of the last frame, so that the end of
     // the frame works through those and not through the whole level.
     std::vector<Component*> _markedComponents;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -120,6 +123,77 @@ TEST(Frame, WaitingFirstFramesKeepTheirOrderBeforeThoseAddedByAFirstFrameHook) {
         if (e.find(".FirstFrame") != std::string::npos) firsts.push_back(e);
     EXPECT_EQ(firsts, (std::vector<std::string>{"waker.FirstFrame", "late.FirstFrame", "early.FirstFrame",
                                                 "added.FirstFrame", "last.FirstFrame"}));
+}
+
+// A waiting component gets its first frame on the first frame that begins after whatever lets
+// it run, however many quiet frames it waited through before, and however that came about.
+TEST(Frame, AWaitingComponentGetsItsFirstFrameTheFrameAfterItMayRunWhateverWokeIt) {
+    struct Poker : Component {
+        std::function<void()> inFrameStep, inLateFrameStep;
+        void FrameStep() override {
+            if (inFrameStep) std::exchange(inFrameStep, nullptr)();
+        }
+        void LateFrameStep() override {
+            if (inLateFrameStep) std::exchange(inLateFrameStep, nullptr)();
+        }
+    };
+    struct Way {
+        const char* name;
+        // Sets the sleeper up to wait; returns what wakes it, called between frames or from a hook.
+        std::function<std::function<void()>(World&, Object& sleeper, Recorder&)> setUp;
+        int from;  // 0: between frames, 1: the poker's frame step, 2: its late frame step
+    };
+    const auto switchedOff = [](World&, Object&, Recorder& r) {
+        r.SetEnabled(false);
+        return std::function<void()>([&r] { r.SetEnabled(true); });
+    };
+    const Way ways[] = {
+        {"parent activated", [](World&, Object& s, Recorder&) {
+             Object& parent = s.GetTransform().Parent()->GetObject();
+             parent.SetActive(false);
+             return std::function<void()>([&parent] { parent.SetActive(true); });
+         }, 0},
+        {"enabled", switchedOff, 0},
+        {"moved under an active parent", [](World& w, Object& s, Recorder&) {
+             Object& off = w.CreateObject("Off");
+             off.SetActive(false);
+             s.GetTransform().SetParent(&off.GetTransform(), false);
+             return std::function<void()>([&s] { s.GetTransform().SetParent(nullptr, false); });
+         }, 0},
+        {"activated by a frame step", [](World&, Object& s, Recorder&) {
+             s.SetActive(false);
+             return std::function<void()>([&s] { s.SetActive(true); });
+         }, 1},
+        {"enabled by a late frame step", switchedOff, 2},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        World world;
+        std::vector<std::string> j;
+        Poker& poker = world.CreateObject("Poker").AddComponent<Poker>();
+        Object& parent = world.CreateObject("Parent");
+        Object& sleeper = world.CreateObject("Sleeper", &parent.GetTransform());
+        Recorder& r = sleeper.AddComponent<Recorder>(&j, "s");
+        std::function<void()> wake = way.setUp(world, sleeper, r);
+        for (int i = 0; i < 4; ++i) world.Tick(0.016f);
+        // A component that arrives and is taken in the meantime must not hide the change to come.
+        world.CreateObject("Other").AddComponent<Recorder>(&j, "other");
+        world.Tick(0.016f);
+        j.clear();
+        if (way.from == 0) wake();
+        if (way.from == 1) poker.inFrameStep = wake;
+        if (way.from == 2) poker.inLateFrameStep = wake;
+        world.Tick(0.016f);
+        const bool wokeBetweenFrames = way.from == 0;
+        const auto has = [&j](const char* e) { return std::find(j.begin(), j.end(), e) != j.end(); };
+        EXPECT_EQ(has("s.FirstFrame"), wokeBetweenFrames);
+        if (!wokeBetweenFrames) {
+            j.clear();
+            world.Tick(0.016f);
+            EXPECT_TRUE(has("s.FirstFrame"));
+        }
+        EXPECT_TRUE(has("s.FrameStep"));
+    }
 }
 
 TEST(Frame, DestroyTakesEffectAtEndOfFrame) {
