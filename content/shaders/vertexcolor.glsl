@@ -3,7 +3,7 @@
 //! queue opaque
 //! property color _Color 1 1 1 1
 //! property float _Glossiness 0.2
-//! cull off
+//! cull back
 #include "common.glsl"
 
 #ifdef VERTEX

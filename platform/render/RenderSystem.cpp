@@ -48,6 +48,16 @@ struct ClipPlanes {
             if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
         return true;
     }
+    // Whether a sphere swept `length` along `direction` (a capsule) may touch the volume: false
+    // only when the whole capsule lies behind one plane.
+    bool TouchesSweep(const glm::vec3& centre, float radius, const glm::vec3& direction, float length) const {
+        for (const glm::vec4& p : planes) {
+            const float from = glm::dot(glm::vec3(p), centre) + p.w;
+            const float to = from + glm::dot(glm::vec3(p), direction) * length;
+            if (std::max(from, to) < -radius) return false;
+        }
+        return true;
+    }
 };
 
 
@@ -184,6 +194,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     // Lighting.
     LightingState& l = pass.lighting;
     float shadowTexelsPerUnit = 0.0f;
+    float shadowFar = 0.0f;  // the shadow box's far face, as a distance along the light
     l = LightingState{};
     RenderSettings defaults;
     const RenderSettings& env = settings ? *settings : defaults;
@@ -212,6 +223,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             shadowTexelsPerUnit = 1.0f / texel;
             c.x = std::floor(c.x / texel) * texel;
             c.y = std::floor(c.y / texel) * texel;
+            shadowFar = c.z + radius * 3.0f;
             glm::mat4 ortho = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
                                               c.z - radius * 3.0f, c.z + radius * 3.0f);
             l.shadowViewProjection = ortho * rot;
@@ -231,6 +243,13 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     const float pixelsPerUnit =
         pass.projection[1][1] * 0.5f * static_cast<float>(std::max(SceneSize({1, Screen::Height()}).y, 1));
     const glm::vec3 forward = ct.Forward();
+    // A caster's shadow can only darken what lies along the light from it, up to the shadow
+    // box's far face: one whose swept sphere misses the view shades nothing anyone sees (a tree
+    // beside the track whose shadow falls away from it), so it is left out of the shadow pass.
+    auto shadowSeen = [&](const glm::vec3& centre, float radius) {
+        const float reach = std::max(0.0f, shadowFar - glm::dot(l.direction, centre)) + radius;
+        return view.TouchesSweep(centre, radius, l.direction, reach);
+    };
     _visible.assign(items.size(), 0);
     _casts.assign(items.size(), 0);
     _shadowMeshes.assign(items.size(), nullptr);
@@ -246,7 +265,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         const bool fogged = l.fog && s->Fogged() && distance - radius > l.fogEnd;
         _visible[i] = !fogged && view.Touches(centre, radius);
         _casts[i] = it.castShadows && shadowBox && s->Queue() != RenderQueue::Transparent &&
-                    shadowBox->Touches(centre, radius);
+                    shadowBox->Touches(centre, radius) && shadowSeen(centre, radius);
         if (!_visible[i] && !_casts[i]) continue;
         const float depth = std::max(glm::dot(centre - pass.position, forward), camera.nearClip);
         const Mesh& asset = *it.mesh;
@@ -315,7 +334,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             });
         if (_casts[i])
             inRuns(cast, r.shadow, [&](const glm::vec3& centre, float radius, const Bounds& local) {
-                return shadowBox->Touches(centre, radius) &&
+                return shadowBox->Touches(centre, radius) && shadowSeen(centre, radius) &&
                        !(leanShadows && FlatShadowReach(local, it.instance.model, l.direction) < flatReach);
             });
         if (r.view.empty()) _visible[i] = 0;

@@ -75,7 +75,7 @@ protected:
     Light* light = nullptr;
 };
 
-TEST_F(Culling, DrawsWhatTheViewTouchesAndShadowsWhatTheShadowBoxHolds) {
+TEST_F(Culling, DrawsWhatTheViewTouchesAndShadowsWhatCanShadeTheView) {
     struct Case {
         const char* name;
         glm::vec3 at;
@@ -84,7 +84,8 @@ TEST_F(Culling, DrawsWhatTheViewTouchesAndShadowsWhatTheShadowBoxHolds) {
     } cases[] = {
         {"ahead", {0, 0, 10}, "materials/Lit.json", true, true},
         {"behind the camera", {0, 0, -10}, "materials/Lit.json", false, false},
-        {"out of view to the side, under the shadow box", {15, 0, 5}, "materials/Lit.json", false, true},
+        {"out of view to the side, its shadow falling straight down beside the view", {15, 0, 5},
+         "materials/Lit.json", false, false},
         {"above the view", {0, 30, 10}, "materials/Lit.json", false, true},
         {"half a unit into the fog's end", {0, 0, 50.3f}, "materials/Lit.json", true, false},
         {"past the fog's end", {0, 0, 80}, "materials/Lit.json", false, false},
@@ -100,6 +101,32 @@ TEST_F(Culling, DrawsWhatTheViewTouchesAndShadowsWhatTheShadowBoxHolds) {
         const int own = particle ? At(pass, pass.transparent, c.at) : At(pass, pass.opaque, c.at);
         EXPECT_EQ(own, c.drawn ? 1 : 0) << c.name << " (" << drawn << " drawn there in all)";
         EXPECT_EQ(At(pass, pass.shadowCasters, c.at), c.casts && !particle ? 1 : 0) << c.name;
+    }
+}
+
+// With the sun low in the west (its light travelling east and down), a caster out of view casts
+// when its shadow can reach what the camera sees, and not when it falls away from it, wherever
+// it stands in the shadow map's box.
+TEST_F(Culling, ACasterOutOfViewCastsWhenItsShadowCanReachTheView) {
+    light->GetTransform().SetEulerAngles({45, 90, 0});
+    ASSERT_GT(light->GetTransform().Forward().x, 0.5f);
+    ASSERT_LT(light->GetTransform().Forward().y, -0.5f);
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        bool casts;
+    } cases[] = {
+        {"up and to the west, its shadow falling on the middle of the view", {-8, 8, 10}, true},
+        {"up and to the east, its shadow falling further east", {8, 8, 10}, false},
+        {"low and to the west, its shadow entering the view below the middle", {-6, 2, 12}, true},
+        {"in view", {0, 0, 10}, true},
+    };
+    for (const Case& c : cases) Add(c.name, c.at, "materials/Lit.json");
+    const CameraPass pass = Build();
+    ASSERT_TRUE(pass.lighting.shadows);
+    for (const Case& c : cases) {
+        EXPECT_EQ(At(pass, pass.opaque, c.at), c.at == glm::vec3(0, 0, 10) ? 1 : 0) << c.name;
+        EXPECT_EQ(At(pass, pass.shadowCasters, c.at), c.casts ? 1 : 0) << c.name;
     }
 }
 

@@ -56,6 +56,29 @@ protected:
         return o;
     }
 
+    // A white floor 20 units wide seen from above and behind its centre, a sun at `sunAngles`
+    // with full-strength shadows, a flat white caster at `caster`: the frame drawn.
+    PixelImage ShadowScene(glm::vec3 sunAngles, glm::vec3 caster) {
+        camera->GetTransform().SetPosition({0, 6, -6});
+        camera->GetTransform().LookAt({0, 0, 0});
+        Object& sun = ctx->world->CreateObject("Sun");
+        sun.GetTransform().SetEulerAngles(sunAngles);
+        auto& light = sun.AddComponent<Light>();
+        light.shadowStrength = 1.0f;
+        light.shadowDistance = 20.0f;
+        AddMesh("Floor", Primitives::Plane({20, 20}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
+                {0, 0, 0});
+        AddMesh("Caster", Primitives::Box({2, 0.2f, 2}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
+                caster);
+        return ctx->Frame();
+    }
+
+    // The pixel a world point is drawn on.
+    Rgba Seen(const PixelImage& img, glm::vec3 world) const {
+        const glm::vec3 s = camera->WorldToScreenPoint(world);
+        return At(img, static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+
     std::unique_ptr<GlFixture> ctx;
     Camera* camera = nullptr;
 };
@@ -145,24 +168,39 @@ TEST_P(RenderGl, TransparentGlassBlendsBackToFront) {
 
 // A shadow-casting cube over a floor darkens the floor right under it, not the floor beside it.
 TEST_P(RenderGl, ShadowDarkensTheFloorUnderACaster) {
-    camera->GetTransform().SetPosition({0, 6, -6});
-    camera->GetTransform().LookAt({0, 0, 0});
-    Object& sun = ctx->world->CreateObject("Sun");
-    sun.GetTransform().SetEulerAngles({90, 0, 0});  // straight down
-    auto& light = sun.AddComponent<Light>();
-    light.shadowStrength = 1.0f;
-    light.shadowDistance = 20.0f;
-    AddMesh("Floor", Primitives::Plane({20, 20}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
-            {0, 0, 0});
-    AddMesh("Caster", Primitives::Box({2, 0.2f, 2}), MaterialFrom("materials/Lit.json", {1, 1, 1, 1}),
-            {3, 2, 0});
-    PixelImage img = ctx->Frame();
-    glm::vec3 under = camera->WorldToScreenPoint({3, 0, -0.5f});
-    glm::vec3 beside = camera->WorldToScreenPoint({-3, 0, -0.5f});
-    Rgba u = At(img, static_cast<int>(under.x), static_cast<int>(under.y));
-    Rgba b = At(img, static_cast<int>(beside.x), static_cast<int>(beside.y));
+    PixelImage img = ShadowScene({90, 0, 0}, {3, 2, 0});  // the sun straight down
+    Rgba u = Seen(img, {3, 0, -0.5f});
+    Rgba b = Seen(img, {-3, 0, -0.5f});
     EXPECT_LT(u.r + 60, b.r) << "under " << Str(u) << " beside " << Str(b);
     EXPECT_GT(ctx->render->Stats().passes, 1);
+}
+
+// A caster outside the camera's view still shadows the floor in view when the low sun throws its
+// shadow there: leaving casters out whose shadows cannot reach the view must keep this one.
+TEST_P(RenderGl, ACasterOutOfViewShadowsTheFloorInView) {
+    PixelImage img = ShadowScene({45, 90, 0}, {-6, 6, 0});  // the sun travelling east and down
+    const glm::vec3 caster = camera->WorldToScreenPoint({-6, 6, 0});
+    ASSERT_TRUE(caster.x < 0 || caster.x > 160 || caster.y < 0 || caster.y > 120) << "the caster must be out of view";
+    Rgba u = Seen(img, {0, 0, 0});
+    Rgba b = Seen(img, {-3.5f, 0, 0});
+    EXPECT_LT(u.r + 30, b.r) << "in the shadow " << Str(u) << " beside it " << Str(b);
+}
+
+// The vertex-colour shader (the road, its curb, the arms: closed tubes) draws front faces only: a
+// box in it shows from outside, and from inside it the background shows.
+TEST_P(RenderGl, VertexColourSurfacesShowTheirFrontFacesOnly) {
+    AddMesh("Box", Primitives::Box(glm::vec3(4.0f)), MaterialFrom("materials/VertexColor.json", {1, 1, 1, 1}),
+            {0, 0, 0});
+    struct Case {
+        const char* name;
+        glm::vec3 eye;
+        bool boxShows;
+    } cases[] = {{"outside", {0, 0, -5}, true}, {"inside", {0, 0, -1}, false}};
+    for (const Case& c : cases) {
+        camera->GetTransform().SetPosition(c.eye);
+        Rgba centre = At(ctx->Frame(), 80, 60);
+        EXPECT_EQ(centre.r + centre.g + centre.b > 30, c.boxShows) << c.name << ": " << Str(centre);
+    }
 }
 
 // The low tier's path: the cheap shaders (one shadow comparison) still shadow the floor, and a
