@@ -247,7 +247,9 @@ struct LongTrack {
     Object& eye = world.CreateObject("Camera");
     std::vector<Transform*> posed;
 
-    explicit LongTrack(int ahead) {
+    // `felled` more enemies lie behind the player within the wake radius, out of sight: asleep in
+    // Bullet's world, as a level keeps most of the enemies it has felled.
+    explicit LongTrack(int ahead, int felled = 0) {
         physics.SetLayerCollision(kRagdollLayer, kRagdollLayer, false);
         const float behind = -300.0f - ahead * 8.0f, end = 300.0f + ahead * 8.0f;
         for (float z = behind; z < end; z += 2.0f) {
@@ -267,6 +269,7 @@ struct LongTrack {
         for (int i = 0; i < 4; ++i) posed.push_back(standing({(i % 2) * 2.0f - 1.0f, 1.5f, 6.0f + i * 4.0f}));
         for (int i = 0; i < ahead; ++i) standing({(i % 3 - 1) * 1.5f, 1.5f, 260.0f + i * 8.0f});
         for (int i = 0; i < ahead; ++i) Ragdoll(world, {(i % 3 - 1) * 1.5f, 0.3f, -260.0f - i * 8.0f});
+        for (int i = 0; i < felled; ++i) Ragdoll(world, {(i % 3 - 1) * 1.5f, 0.3f, -30.0f - i * 4.0f});
         physics.SetWakeFoci({&player.GetTransform(), &fist.GetTransform()}, 200.0f);
         physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 10.0f);
         for (int i = 0; i < 240; ++i) Step();  // the felled ones settle and leave the world
@@ -279,30 +282,45 @@ struct LongTrack {
     static constexpr float kStep = 1.0f / 60.0f;
 };
 
-// One fixed step of the long level ÷ one of the short, taken in turns in the same run: with 40
-// enemies ahead and 40 behind the near part's cost should not grow.
-void BM_FixedStep_LongTrackOverNearPart(benchmark::State& state) {
+// Steps the near part alone and `level` in turns, timing `level`'s steps; the counters give the
+// mean of each (the level's as `name`) and their ratio.
+void StepInTurns(benchmark::State& state, LongTrack& nearPart, LongTrack& level, const char* name) {
     using Clock = std::chrono::steady_clock;
-    LongTrack shortLevel(0), longLevel(static_cast<int>(state.range(0)));
-    double shortSeconds = 0.0, longSeconds = 0.0;
+    double nearSeconds = 0.0, levelSeconds = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        shortLevel.Step();
+        nearPart.Step();
         const auto t1 = Clock::now();
-        longLevel.Step();
+        level.Step();
         const auto t2 = Clock::now();
-        shortSeconds += std::chrono::duration<double>(t1 - t0).count();
+        nearSeconds += std::chrono::duration<double>(t1 - t0).count();
         const double step = std::chrono::duration<double>(t2 - t1).count();
-        longSeconds += step;
+        levelSeconds += step;
         state.SetIterationTime(step);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["long_us"] = 1e6 * longSeconds / n;
-    state.counters["near_part_us"] = 1e6 * shortSeconds / n;
-    state.counters["ratio"] = longSeconds / shortSeconds;
+    state.counters[name] = 1e6 * levelSeconds / n;
+    state.counters["near_part_us"] = 1e6 * nearSeconds / n;
+    state.counters["ratio"] = levelSeconds / nearSeconds;
+}
+
+// One fixed step of the long level ÷ one of the short, taken in turns in the same run: with 40
+// enemies ahead and 40 behind the near part's cost should not grow.
+void BM_FixedStep_LongTrackOverNearPart(benchmark::State& state) {
+    LongTrack shortLevel(0), longLevel(static_cast<int>(state.range(0)));
+    StepInTurns(state, shortLevel, longLevel, "long_us");
     state.counters["dormant"] = static_cast<double>(longLevel.physics.DormantCount());
 }
 BENCHMARK(BM_FixedStep_LongTrackOverNearPart)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One fixed step with `felled` enemies asleep in the world behind the player ÷ the near part
+// alone, in turns in the same run: what a level's felled enemies cost once they lie still.
+void BM_FixedStep_FelledAsleepOverNearPart(benchmark::State& state) {
+    LongTrack nearPart(0), level(0, static_cast<int>(state.range(0)));
+    StepInTurns(state, nearPart, level, "level_us");
+    state.counters["asleep"] = static_cast<double>(level.physics.TakeCensus().sleepingDynamic);
+}
+BENCHMARK(BM_FixedStep_FelledAsleepOverNearPart)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -82,8 +82,6 @@ void Transform::MarkDirty() {
     for (Transform* c : _children) c->MarkDirty();
 }
 
-uint64_t Transform::Version() const { return _version; }
-
 void Transform::SetLocalPosition(const glm::vec3& p) {
     _localPosition = p;
     MarkDirty();

@@ -61,8 +61,9 @@ public:
     // Turns so that Forward points at the target, Up as close to worldUp as it can.
     void LookAt(const glm::vec3& target, const glm::vec3& worldUp = {0, 1, 0});
 
-    // Bumped on every change of this transform or an ancestor; lets caches notice moves.
-    uint64_t Version() const;
+    // Bumped on every change of this transform or an ancestor; lets caches notice moves. Inline:
+    // the physics step asks it of every body it holds, every step.
+    uint64_t Version() const { return _version; }
 
     std::string TypeName() const override { return "Transform"; }
 

@@ -1,6 +1,7 @@
 #include "platform/physics/ContactReporter.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -61,11 +62,19 @@ void ContactReporter::Report(World& world) {
         i = j;
     }
     if (!_unchanged.empty()) {
+        // _next is in key order already: only the pairs kept so are sorted, then merged in (a
+        // level's felled enemies lying still make most of them).
+        _kept.clear();
         for (uint64_t key : _unchanged)
-            if (std::binary_search(_touching.begin(), _touching.end(), key)) _next.push_back(key);
-        std::sort(_next.begin(), _next.end());
-        _next.erase(std::unique(_next.begin(), _next.end()), _next.end());
+            if (std::binary_search(_touching.begin(), _touching.end(), key)) _kept.push_back(key);
         _unchanged.clear();
+        if (!_kept.empty()) {
+            std::sort(_kept.begin(), _kept.end());
+            _merged.clear();
+            std::merge(_next.begin(), _next.end(), _kept.begin(), _kept.end(), std::back_inserter(_merged));
+            _merged.erase(std::unique(_merged.begin(), _merged.end()), _merged.end());
+            _next.swap(_merged);
+        }
     }
     // Already in key order; only a step with swept contacts needs them brought forward (by
     // time, then key order as before).

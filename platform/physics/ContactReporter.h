@@ -79,6 +79,7 @@ private:
     std::vector<uint64_t> _touching;  // sorted
     std::vector<uint64_t> _next;
     std::vector<uint64_t> _unchanged;
+    std::vector<uint64_t> _kept, _merged;  // reused by Report
     std::vector<std::pair<uint64_t, uint32_t>> _order;  // (key, manifold index), sorted
     struct Run {
         float time;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -161,6 +162,11 @@ void EnableUnlessBothKinematic(btTypedConstraint& constraint, const PhysicsActor
     if (constraint.isEnabled() != holds) constraint.setEnabled(holds);
 }
 
+// A kinematic body placed anew by us: its next velocity save is a full one (see DynamicsWorld).
+void ForgetSavedMotion(btRigidBody& rb) {
+    rb.setUserIndex2(0);
+}
+
 // One thing a swept child shape met on its way.
 struct SweepHit {
     const PhysicsActor* other = nullptr;
@@ -222,6 +228,49 @@ ContactSide SideOf(const PhysicsActor& actor, int child, const btRigidBody& rb) 
     return s;
 }
 
+// Bullet's world, but for two walks. Before the collision pass, Bullet damps every dynamic body in
+// the world and integrates where it would be without constraints, sleeping or not; a felled
+// enemy asleep on the track cost that every step, and a level keeps most of its felled enemies
+// so (over a hundred bodies late in a level). What that pass gives a sleeping body is never read:
+// its bounds are refreshed only while it is awake (setForceUpdateAllAabbs(false)), where that
+// prediction would be made again first; woken within a step, it is moved from its world pose;
+// and damping is off (our drag is applied in Sync), so its velocity is not touched either.
+//
+// And before every step, Bullet works out each kinematic body's velocity from its last pose and
+// its new one (a rotation between two matrices), even for one that did not move: most of a
+// level's standing enemies' bones, its coins and bags. The answer depends only on the two poses,
+// so a body whose pose is bit for bit the one it had at its last save, itself a save of a body
+// that had not moved, would get the very numbers it holds already: it is skipped. Anything that
+// places a kinematic body anew (see ForgetSavedMotion) makes its next save a full one.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    static constexpr int kSavedStill = 1;  // in the body's second user index
+
+protected:
+    void saveKinematicState(btScalar timeStep) override {
+        if (timeStep == btScalar(0)) return;  // Bullet's own save does nothing then either
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+            const bool still = std::memcmp(&body->getWorldTransform(), &body->getInterpolationWorldTransform(),
+                                           sizeof(btTransform)) == 0;
+            if (still && body->getUserIndex2() == kSavedStill) continue;
+            body->saveKinematicState(timeStep);
+            body->setUserIndex2(still ? kSavedStill : 0);
+        }
+    }
+
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+};
+
 }  // namespace
 
 struct PhysicsSystem::Impl {
@@ -262,7 +311,7 @@ struct PhysicsSystem::Impl {
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     LayerFilter filter;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
@@ -289,6 +338,71 @@ struct PhysicsSystem::Impl {
     std::vector<PhysicsActor*> stowedNow;
     uint32_t nextStowGroup = 0;
     bool jointsDirty = true;  // something a joint hangs on may have changed since the last step
+    // The joints whose connected body a step compares (a field set by code): those with a body in
+    // the world, or not built. A joint with both bodies out of the world is looked at again with
+    // every joint when either comes back (a change made meanwhile takes effect then).
+    struct WatchedJoint {
+        Joint* joint;
+        JointEntry* entry;
+    };
+    std::vector<WatchedJoint> watchedJoints;
+    // What is in Bullet's world (not out of it, see SetWakeFoci and SetSleepOutOfSight): every
+    // actor oldest first, the static objects and triggers, the bodies parents first and the
+    // dynamic ones of them; and every dynamic body, in the world or not, parents first. A step's
+    // walks go over these, so a long level's far part costs them nothing. Rebuilt after a
+    // regroup, a switch between kinematic and dynamic, or an actor leaving or coming back.
+    std::vector<PhysicsActor*> present, presentPosed, presentBodies, presentDynamic, dynamicBodies;
+    bool presentDirty = true;
+    void RefreshPresent() {
+        if (!presentDirty) return;
+        presentDirty = false;
+        present.clear();
+        presentPosed.clear();
+        for (PhysicsActor* a : ordered)
+            if (!a->dormant) {
+                present.push_back(a);
+                if (a->kind != PhysicsActor::Kind::Body) presentPosed.push_back(a);
+            }
+        presentBodies.clear();
+        presentDynamic.clear();
+        dynamicBodies.clear();
+        for (PhysicsActor* a : bodyOrder) {
+            if (!a->kinematic) dynamicBodies.push_back(a);
+            if (a->dormant) continue;
+            presentBodies.push_back(a);
+            if (!a->kinematic) presentDynamic.push_back(a);
+        }
+    }
+    // One of those lists, up to date.
+    const std::vector<PhysicsActor*>& Fresh(const std::vector<PhysicsActor*>& list) {
+        RefreshPresent();
+        return list;
+    }
+    // The dynamic bodies in the world that were awake after the last step, or asleep by the
+    // sleep's doing (those are woken when seen), in the order of presentDynamic: the only ones the
+    // sleep's first walks act on. Nothing between a step's write-back and the next step's sleep
+    // wakes or lulls a body but a regroup, which makes the list unknown.
+    std::vector<PhysicsActor*> stirring;
+    bool stirringKnown = false;
+    // The actor leaves Bullet's world or comes back into it.
+    void SetDormant(PhysicsActor& a, bool dormant) {
+        a.dormant = dormant;
+        presentDirty = true;
+    }
+    // Whether code changed what the actor's shapes are built from (a collider's fields, or the
+    // scale of the object: only one that moved can have been scaled) since they were built. Asked
+    // of what is in the world every step, and of what comes back as it comes back.
+    static bool Reshaped(PhysicsActor& a) {
+        const Transform& t = *a.transform;
+        if (t.Version() != a.version && t.LossyScale() != a.builtScale) {
+            a.shapes.clear();  // so that Regroup rebuilds it
+            a.colliders.clear();
+            return true;
+        }
+        for (size_t i = 0; i < a.colliders.size(); ++i)
+            if (!(a.colliders[i]->Shape() == a.shapes[i])) return true;
+        return false;
+    }
     std::vector<PhysicsActor*> movers;  // kinematic bodies and triggers, oldest first
     bool moversDirty = true;
     // What follows its transform rather than Bullet: kinematic bodies and triggers, oldest first
@@ -490,21 +604,16 @@ void PhysicsSystem::Sync() {
             bool active = e.body->IsActiveAndEnabled();
             if (active != e.active) im.dirty = true;
         }
-    for (auto& e : im.colliders) {
-        ColliderShape shape = e.collider->Shape();
-        if ((switched && e.collider->IsActiveAndEnabled() != e.active) || !(shape == e.shape)) im.dirty = true;
-    }
-    // A scaled object needs its shapes rebuilt; only objects that moved can have been scaled.
-    for (PhysicsActor* actor : im.ordered) {
-        const Transform& t = *actor->transform;
-        if (t.Version() != actor->version && t.LossyScale() != actor->builtScale) {
-            actor->shapes.clear();  // so that Regroup rebuilds it
-            actor->colliders.clear();
-            im.dirty = true;
-        }
-    }
+    if (switched)
+        for (auto& e : im.colliders)
+            if (e.collider->IsActiveAndEnabled() != e.active) im.dirty = true;
+    // A collider switched off is looked at when it is switched on (Regroup reads every shape); one
+    // on an actor out of the world, when the actor comes back (UpdateDormancy).
+    for (PhysicsActor* actor : im.Fresh(im.present))
+        if (Impl::Reshaped(*actor)) im.dirty = true;
     if (im.dirty) Regroup();
     UpdateDormancy();
+    if (im.dirty) Regroup();  // something came back reshaped
 
     if (_layersChanged) {
         // Pairs already found stay in the broadphase; taking every object out and back in drops them.
@@ -519,22 +628,17 @@ void PhysicsSystem::Sync() {
     }
 
     const float dt = im.stepSeconds;
-    for (PhysicsActor* a : im.bodyOrder) {
+    // Bodies out of the world are UpdateDormancy's: a kinematic one has what code asked of it
+    // dropped there, and a sleeping one asked anything is back in the world by now.
+    for (PhysicsActor* a : im.Fresh(im.presentBodies)) {
         Rigidbody& b = *a->body;
-        if (a->dormant) {
-            // Kinematic and out of the world: what code asked of it does not apply to such a body.
-            b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
-                glm::vec3(0.0f);
-            b._hasVelocity = b._hasAngularVelocity = b._wake = false;
-            a->asleep = false;
-            continue;
-        }
         btRigidBody& rb = *a->rb;
         const Transform& t = *a->transform;
         if (b.isKinematic != a->kinematic) {
             // Bullet keeps kinematic and dynamic bodies on different lists: out and back in.
             im.jointsDirty = true;
             im.moversDirty = true;
+            im.presentDirty = true;
             im.world.removeRigidBody(&rb);
             a->kinematic = b.isKinematic;
             a->hasSweptFrom = false;  // its pose may be placed anew below: no way to sweep
@@ -561,6 +665,7 @@ void PhysicsSystem::Sync() {
             btTransform pose = Pose(p + q * a->comOffset, q);
             rb.setWorldTransform(pose);
             rb.setInterpolationWorldTransform(pose);
+            ForgetSavedMotion(rb);
             im.world.addRigidBody(&rb, 1, -1);
             a->version = t.Version();
         }
@@ -603,9 +708,7 @@ void PhysicsSystem::Sync() {
         }
 
         if (a->kinematic) {
-            b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
-                glm::vec3(0.0f);
-            b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+            DropRequests(b);
             a->asleep = false;
             continue;
         }
@@ -619,9 +722,7 @@ void PhysicsSystem::Sync() {
         if (force != glm::vec3(0.0f)) rb.applyCentralForce(ToBt(force));
         wake = wake || b._hasVelocity || b._hasAngularVelocity || impulse != glm::vec3(0.0f) ||
                force != glm::vec3(0.0f);
-        b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration =
-            glm::vec3(0.0f);
-        b._hasVelocity = b._hasAngularVelocity = b._wake = false;
+        DropRequests(b);
         if (wake) rb.activate(true);
         // Drag as a rate: v / (1 + drag × dt), so any drag slows a body without ever reversing it.
         if (rb.isActive()) {
@@ -633,9 +734,9 @@ void PhysicsSystem::Sync() {
         a->asleep = !rb.isActive();
     }
 
-    for (PhysicsActor* a : im.posed) {
+    for (PhysicsActor* a : im.Fresh(im.presentPosed)) {
         const Transform& t = *a->transform;
-        if (a->dormant || t.Version() == a->version) continue;
+        if (t.Version() == a->version) continue;
         btTransform pose = Pose(t.Position(), t.Rotation());
         a->rb->setWorldTransform(pose);
         if (a->kind == PhysicsActor::Kind::Static) {
@@ -649,13 +750,12 @@ void PhysicsSystem::Sync() {
     // What a joint hangs on changes only with its bodies (rebuilt, switched between kinematic and
     // dynamic, stowed or back), with a component switched on or off, with something destroyed,
     // or with its connected body set anew: with none of those since the last step, every joint
-    // is as that step left it, but for one whose connected body was set.
+    // is as that step left it, but for one whose connected body was set (looked for among the
+    // joints with a body in the world; the others are looked at when one comes back).
     const bool allJoints = im.jointsDirty || switched;
     im.jointsDirty = false;
-    for (auto& jp : im.joints) {
-        Impl::JointEntry& e = *jp;
+    const auto resolve = [&](Impl::JointEntry& e) {
         Joint& j = *e.joint;
-        if (!allJoints && j.connectedBody.Raw() == e.connectedSeen) continue;
         e.connectedSeen = j.connectedBody.Raw();
         if (!e.own.Alive()) e.own = Ref<Rigidbody>(j.GetObject().GetComponent<Rigidbody>());
         Rigidbody* own = j.IsActiveAndEnabled() ? e.own.TryGet() : nullptr;
@@ -667,7 +767,7 @@ void PhysicsSystem::Sync() {
                 im.world.removeConstraint(e.constraint.get());
                 e.constraint.reset();
             }
-            continue;
+            return;
         }
         // A joint of a sleeping body taken out of the world (see SleepUnseen) is out with it: the
         // solver would otherwise take up a body it has no island for.
@@ -682,7 +782,7 @@ void PhysicsSystem::Sync() {
                 e.stowed = stowed;
             }
             EnableUnlessBothKinematic(*e.constraint, *a, *b);
-            continue;
+            return;
         }
         if (e.constraint) {
             im.world.removeConstraint(e.constraint.get());
@@ -737,6 +837,17 @@ void PhysicsSystem::Sync() {
         e.b = b;
         e.generationA = a->generation;
         e.generationB = b->generation;
+    };
+    if (allJoints) {
+        im.watchedJoints.clear();
+        for (auto& jp : im.joints) {
+            resolve(*jp);
+            if (!jp->constraint || !jp->a->dormant || !jp->b->dormant)
+                im.watchedJoints.push_back({jp->joint, jp.get()});
+        }
+    } else {
+        for (const Impl::WatchedJoint& w : im.watchedJoints)
+            if (w.joint->connectedBody.Raw() != w.entry->connectedSeen) resolve(*w.entry);
     }
 }
 
@@ -911,7 +1022,7 @@ void PhysicsSystem::Regroup() {
         a.rb = std::make_unique<btRigidBody>(info);
         a.rb->setUserPointer(&a);
         a.rb->setInterpolationWorldTransform(pose);
-        a.dormant = false;  // a rebuilt body starts in the world
+        im.SetDormant(a, false);  // a rebuilt body starts in the world
         a.generation++;
         a.version = t.Version();
         if (a.kind == PhysicsActor::Kind::Body) {
@@ -964,13 +1075,20 @@ void PhysicsSystem::Regroup() {
     std::stable_sort(im.bodyOrder.begin(), im.bodyOrder.end(),
                      [](const PhysicsActor* x, const PhysicsActor* y) { return x->depth < y->depth; });
     im.moversDirty = true;
+    im.presentDirty = true;
+    im.stirringKnown = false;
 }
 
 void PhysicsSystem::WriteBack() {
     auto& im = *_impl;
-    for (PhysicsActor* a : im.bodyOrder) {
-        // A body out of the world is asleep (it left so, and nothing wakes it there).
-        if (a->kinematic || a->dormant || !a->rb->isActive()) continue;
+    // A body out of the world is asleep (it left so, and nothing wakes it there).
+    im.stirring.clear();
+    for (PhysicsActor* a : im.Fresh(im.presentDynamic)) {
+        if (!a->rb->isActive()) {
+            if (a->dozing) im.stirring.push_back(a);
+            continue;
+        }
+        im.stirring.push_back(a);
         const btTransform& pose = a->rb->getWorldTransform();
         glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
         glm::vec3 p = ToGlm(pose.getOrigin()) - q * a->comOffset;
@@ -980,8 +1098,8 @@ void PhysicsSystem::WriteBack() {
     // of the world keeps the version it had: its transform changes only when code moves it, and
     // that is what the next step looks for (a stowed body is asked back, a kinematic one is
     // placed where its transform is when it comes back).
-    for (PhysicsActor* a : im.bodyOrder)
-        if (!a->dormant) a->version = a->transform->Version();
+    for (PhysicsActor* a : im.Fresh(im.presentBodies)) a->version = a->transform->Version();
+    im.stirringKnown = true;
 }
 
 void PhysicsSystem::SweepContacts() {
@@ -1156,24 +1274,37 @@ void PhysicsSystem::UpdateDormancy() {
         // A little nearer to wake than to doze, so that one standing at the edge does not come
         // and go every step.
         if (watching && mayDoze) far = farFromAll((a->dormant ? 0.9f : 1.0f) * _wakeRadius);
-        if (far == a->dormant) continue;
-        if (far) {
-            im.world.removeRigidBody(a->rb.get());
-            a->dormant = true;
-            continue;
+        if (far != a->dormant) {
+            // Joints with a body out of the world are not watched (see Impl::watchedJoints).
+            im.jointsDirty = true;
+            if (far) {
+                im.world.removeRigidBody(a->rb.get());
+                im.SetDormant(*a, true);
+            } else {
+                Wake(*a);
+            }
         }
-        // Back where its transform is now, with no move to make up: Bullet would otherwise take
-        // the whole way since it left for one step's velocity.
-        const Transform& t = *a->transform;
-        const glm::quat q = t.Rotation();
-        const btTransform pose = Pose(t.Position() + q * a->comOffset, q);
-        a->rb->setWorldTransform(pose);
-        a->rb->setInterpolationWorldTransform(pose);
-        a->version = t.Version();
-        a->hasSweptFrom = false;
-        im.world.addRigidBody(a->rb.get(), 1, -1);
-        a->dormant = false;
+        // Kinematic and out of the world: what code asked of it does not apply to such a body.
+        if (a->dormant && a->kind == PhysicsActor::Kind::Body) DropRequests(*a->body);
     }
+}
+
+void PhysicsSystem::Wake(PhysicsActor& a) {
+    auto& im = *_impl;
+    // What code changed of its shapes while it was out takes effect now.
+    if (Impl::Reshaped(a)) im.dirty = true;
+    // Back where its transform is now, with no move to make up: Bullet would otherwise take the
+    // whole way since it left for one step's velocity.
+    const Transform& t = *a.transform;
+    const glm::quat q = t.Rotation();
+    const btTransform pose = Pose(t.Position() + q * a.comOffset, q);
+    a.rb->setWorldTransform(pose);
+    a.rb->setInterpolationWorldTransform(pose);
+    ForgetSavedMotion(*a.rb);
+    a.version = t.Version();
+    a.hasSweptFrom = false;
+    im.world.addRigidBody(a.rb.get(), 1, -1);
+    im.SetDormant(a, false);
 }
 
 void PhysicsSystem::SetSleepOutOfSight(const Transform* eye, float halfAngle, float distance, float reach) {
@@ -1225,8 +1356,9 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
     // One body that must stay awake (in sight, near a focus, still flying) keeps its island awake.
     std::vector<uint8_t>& keepAwake = im.islandAwake;
     keepAwake.assign(static_cast<size_t>(im.world.getNumCollisionObjects()), 0);
-    for (PhysicsActor* a : im.bodyOrder) {
-        if (a->kinematic || a->dormant) continue;
+    // A body asleep by Bullet's own doing and not dozing does nothing in these two walks.
+    const std::vector<PhysicsActor*>& dynamic = im.stirringKnown ? im.stirring : im.Fresh(im.presentDynamic);
+    for (PhysicsActor* a : dynamic) {
         btRigidBody& rb = *a->rb;
         const btVector3& at = rb.getWorldTransform().getOrigin();
         if (!rb.isActive()) {
@@ -1250,28 +1382,25 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         }
         if (!sleeps) keepAwake[static_cast<size_t>(island)] = 1;
     }
-    for (PhysicsActor* a : im.bodyOrder) {
-        if (a->kinematic || a->dormant || !a->rb->isActive()) continue;
-        const int island = a->rb->getIslandTag();
-        if (island < 0 || island >= static_cast<int>(keepAwake.size()) ||
-            keepAwake[static_cast<size_t>(island)])
-            continue;
-        a->rb->forceActivationState(ISLAND_SLEEPING);
-        a->dozing = true;
-    }
-
-    // Where the awake dynamic bodies are, and the box around them all: what is near any of them
-    // stays in the world.
+    // Islands nobody keeps awake sleep; where the bodies still awake are, and the box around them
+    // all: what is near any of them stays in the world.
     im.awakeLo = glm::vec3(std::numeric_limits<float>::max());
     im.awakeHi = glm::vec3(-std::numeric_limits<float>::max());
     im.awake.clear();
-    for (const PhysicsActor* a : im.bodyOrder)
-        if (!a->kinematic && !a->dormant && a->rb->isActive()) {
-            const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
-            im.awakeLo = glm::min(im.awakeLo, at - a->reach);
-            im.awakeHi = glm::max(im.awakeHi, at + a->reach);
-            im.awake.push_back({at, a->reach});
+    for (PhysicsActor* a : dynamic) {
+        btRigidBody& rb = *a->rb;
+        if (!rb.isActive()) continue;
+        const int island = rb.getIslandTag();
+        if (island >= 0 && island < static_cast<int>(keepAwake.size()) && !keepAwake[static_cast<size_t>(island)]) {
+            rb.forceActivationState(ISLAND_SLEEPING);
+            a->dozing = true;
+            continue;
         }
+        const glm::vec3 at = ToGlm(rb.getWorldTransform().getOrigin());
+        im.awakeLo = glm::min(im.awakeLo, at - a->reach);
+        im.awakeHi = glm::max(im.awakeHi, at + a->reach);
+        im.awake.push_back({at, a->reach});
+    }
     if (!eye) {
         for (PhysicsActor* a : im.bodyOrder)
             if (a->dormant && !a->kinematic) Unstow(*a);
@@ -1312,17 +1441,18 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         }
         return verdict == 1;
     };
-    for (PhysicsActor* a : im.bodyOrder) {
-        if (a->kinematic) continue;
+    bool groupKept = false;  // whether any body stowed already comes back
+    for (PhysicsActor* a : im.Fresh(im.dynamicBodies)) {
         const Rigidbody& b = *a->body;
         if (!a->dormant && a->rb->getIslandTag() < 0) continue;
         // Kept already by another of its island's (or group's) bodies: nothing to add.
         if (keep(*a)) continue;
-        const bool asked = b._wake || b._hasVelocity || b._hasAngularVelocity || b.isKinematic ||
-                           b._pendingImpulse != glm::vec3(0.0f) ||
-                           b._pendingVelocityChange != glm::vec3(0.0f) ||
-                           b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f) ||
-                           a->transform->Version() != a->version;
+        const bool asked = b.isKinematic || a->transform->Version() != a->version ||
+                           (b._asked && (b._wake || b._hasVelocity || b._hasAngularVelocity ||
+                                         b._pendingImpulse != glm::vec3(0.0f) ||
+                                         b._pendingVelocityChange != glm::vec3(0.0f) ||
+                                         b._pendingForce != glm::vec3(0.0f) ||
+                                         b._pendingAcceleration != glm::vec3(0.0f)));
         bool out = !asked && (a->dormant || !a->rb->isActive());
         if (out && !(a->dormant && groupFar(a->stowGroup))) {
             const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
@@ -1333,13 +1463,16 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         }
         uint8_t& kept = keep(*a);
         kept = kept || !out;
+        groupKept = groupKept || (a->dormant && kept);
     }
     std::unordered_map<int, uint32_t> groups;
     const uint32_t firstNewGroup = im.nextStowGroup;
     std::vector<PhysicsActor*>& stowed = im.stowedNow;
     stowed.clear();
-    for (PhysicsActor* a : im.bodyOrder) {
-        if (a->kinematic || (!a->dormant && a->rb->getIslandTag() < 0)) continue;
+    // In the order of the bodies, so that Bullet's arrays end up the same whichever walk it is;
+    // with nothing stowed coming back, the bodies out of the world have nothing to do here.
+    for (PhysicsActor* a : groupKept ? im.Fresh(im.dynamicBodies) : im.Fresh(im.presentDynamic)) {
+        if (!a->dormant && a->rb->getIslandTag() < 0) continue;
         const bool kept = keep(*a);
         if (a->dormant && kept) {
             Unstow(*a);
@@ -1353,7 +1486,7 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
             a->stowGroup = it->second;
             im.jointsDirty = true;  // its joints leave with it
             im.world.removeRigidBody(a->rb.get());
-            a->dormant = true;
+            im.SetDormant(*a, true);
             stowed.push_back(a);
         }
     }
@@ -1383,9 +1516,18 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
 }
 
 void PhysicsSystem::Unstow(PhysicsActor& a) {
+    // What code changed of its shapes while it was out takes effect now.
+    if (Impl::Reshaped(a)) _impl->dirty = true;
     _impl->world.addRigidBody(a.rb.get(), 1, -1);
-    a.dormant = false;
+    _impl->SetDormant(a, false);
     _impl->jointsDirty = true;  // its joints come back with it
+}
+
+void PhysicsSystem::DropRequests(Rigidbody& b) {
+    if (!b._asked) return;
+    b._asked = false;
+    b._pendingImpulse = b._pendingVelocityChange = b._pendingForce = b._pendingAcceleration = glm::vec3(0.0f);
+    b._hasVelocity = b._hasAngularVelocity = b._wake = false;
 }
 
 // ---- Queries --------------------------------------------------------------------------------

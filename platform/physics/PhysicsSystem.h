@@ -139,6 +139,8 @@ private:
     void UpdateDormancy();
     void SleepUnseen(const std::vector<glm::vec3>& foci);
     void Unstow(PhysicsActor& actor);
+    void Wake(PhysicsActor& actor);
+    static void DropRequests(Rigidbody& body);
 
     std::unique_ptr<Impl> _impl;
     std::map<std::pair<int, const void*>, std::unique_ptr<PhysicsActor>> _actors;

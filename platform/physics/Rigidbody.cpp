@@ -28,13 +28,16 @@ glm::vec3 Rigidbody::AngularVelocity() const {
 void Rigidbody::SetVelocity(const glm::vec3& velocity) {
     _setVelocity = velocity;
     _hasVelocity = true;
+    _asked = true;
 }
 void Rigidbody::SetAngularVelocity(const glm::vec3& velocity) {
     _setAngularVelocity = velocity;
     _hasAngularVelocity = true;
+    _asked = true;
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
+    _asked = true;
     switch (mode) {
         case ForceMode::Force:
             _pendingForce += force;
@@ -76,6 +79,7 @@ bool Rigidbody::IsSleeping() const {
 }
 void Rigidbody::WakeUp() {
     _wake = true;
+    _asked = true;
 }
 
 }  // namespace Platform

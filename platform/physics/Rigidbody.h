@@ -112,6 +112,9 @@ public:
 private:
     friend class PhysicsSystem;
 
+    // Set by every request below (next to the tuning fields, which every step reads): a body
+    // never asked anything since its last step needs none of them looked at.
+    bool _asked = false;
     PhysicsActor* _actor = nullptr;  // set by the physics system while the body is built
     // Waiting for the next fixed step.
     glm::vec3 _pendingImpulse{0.0f};  // momentum change

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+#include <iterator>
+#include <string>
 
 #include "PhysicsTestSupport.h"
 
@@ -45,6 +48,31 @@ TEST(Rigidbody, KinematicFollowsItsTransformAndHandsOverItsCurrentPose) {
     EXPECT_GT(p.y, 4.0f);
     EXPECT_NEAR(o.GetTransform().EulerAngles().y, 45.0f, 0.1f);
     EXPECT_LT(body.Velocity().y, -4.0f);
+}
+
+// A kinematic body's velocity is its last step's move, whatever came before: it stops the step
+// it stands still, and picks up again the step it moves, turning as much as sliding.
+TEST(Rigidbody, KinematicVelocityIsTheLastStepsMove) {
+    World world;
+    Object& o = Box(world, "Fist", {0, 1, 0});
+    Rigidbody& body = Body(o, true);
+    Frames(world, 2);
+    struct Frame {
+        float dx, turnDegrees;
+    } frames[] = {{0.1f, 0}, {0.1f, 0}, {0, 0}, {0, 0}, {0, 0}, {0.1f, 0}, {0, 3}, {0, 0}, {0, 0}, {0.05f, 3}, {0, 0}};
+    float yaw = 0.0f;
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const Frame& f = frames[i];
+        yaw += f.turnDegrees;
+        if (f.dx != 0.0f || f.turnDegrees != 0.0f) {
+            o.GetTransform().SetPosition(o.GetTransform().Position() + glm::vec3(f.dx, 0, 0));
+            o.GetTransform().SetEulerAngles({0, yaw, 0});
+        }
+        Frames(world, 1);
+        EXPECT_NEAR(body.Velocity().x, f.dx / kDt, 1e-2f);
+        EXPECT_NEAR(body.AngularVelocity().y, glm::radians(f.turnDegrees) / kDt, 1e-2f);
+    }
 }
 
 TEST(Rigidbody, ClearingConstraintsFreesAFrozenBody) {

@@ -2,6 +2,8 @@
 // comes back, where its transform is by then, once near; what Bullet moves itself never leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/constants.hpp>
 
 #include "platform/physics/HingeJoint.h"
@@ -211,6 +213,182 @@ TEST(WakeDistance, AFarKinematicBoxComesBackOnTheStepItCrossesTheRadius) {
         }
         EXPECT_TRUE(back);
     }
+}
+
+// Ground 300 ahead of the focus, where a kinematic body is out of the world by distance, or 300
+// behind the eye, where a settling body sleeps out of sight and leaves with its island: for what
+// code does to objects while they are out.
+struct FarStretch {
+    World world;
+    Object& focus = world.CreateObject("Player");
+    Object& eye = world.CreateObject("Camera");
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    const float z;
+    explicit FarStretch(bool ahead) : z(ahead ? 300.0f : -300.0f) {
+        eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z
+        Box(world, "Ground", {0, -0.5f, z}, {40, 1, 40});
+    }
+    // Once its bodies are made: the focus and the eye are watched, and the bodies leave.
+    void Settle() {
+        physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+        physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 10.0f, 5.0f);
+        Frames(world, 3);
+    }
+    // The focus steps up to the stretch: near enough that what is dropped there stays awake.
+    void Approach() {
+        focus.GetTransform().SetPosition({0, 4, z - 2.0f});
+        Frames(world, 1);
+    }
+};
+
+// Colliders' fields, scales and joints' connected bodies are set by code at any time. What is out
+// of the world is looked at when it comes back: the change takes effect then, as it would have
+// at once. Each case changes a far box 300 ahead (kinematic, so out by distance) or one asleep
+// 300 behind the eye (out with its island), brings the focus to it, and drops a box onto it.
+TEST(WakeDistance, WhatCodeChangesOfAFarObjectTakesEffectWhenItComesBack) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        void (*change)(Object& far);
+        float top;  // where the dropped box's bottom comes to rest
+        float builtHalf;  // how far the far box's shape reaches above its centre, on the step it is back
+    } cases[] = {
+        {"kinematic, made taller", true, [](Object& o) { o.GetComponent<BoxCollider>()->size = {4, 3, 4}; }, 1.5f, 1.5f},
+        {"kinematic, scaled", true, [](Object& o) { o.GetTransform().SetLocalScale({1, 2, 1}); }, 1.0f, 1.0f},
+        {"kinematic, unchanged", true, [](Object&) {}, 0.5f, 0.5f},
+        {"asleep, made taller", false, [](Object& o) { o.GetComponent<BoxCollider>()->size = {4, 3, 4}; }, 3.0f, 1.5f},
+        {"asleep, unchanged", false, [](Object&) {}, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarStretch stretch(c.kinematic);
+        World& world = stretch.world;
+        PhysicsSystem& physics = stretch.physics;
+        // The kinematic box stands centred at 0 (top at 0.5 once it is 1 high); the sleeping one
+        // lies on the ground (centre at half its height).
+        Object& far = Box(world, "Far", {0, c.kinematic ? 0.0f : 0.5f, stretch.z}, {4, 1, 4});
+        Body(far, c.kinematic);
+        stretch.Settle();
+        ASSERT_EQ(physics.DormantCount(), 1u) << "out of the world before the change";
+        c.change(far);
+        Frames(world, 2);
+        stretch.Approach();
+        ASSERT_EQ(physics.DormantCount(), 0u) << "back once the focus is near";
+        // Rebuilt as it came back, not a step later: the outlines are drawn from the shapes built.
+        float builtTop = -1e9f;
+        for (const DebugLine& l : physics.ColliderOutlines()) builtTop = std::max({builtTop, l.from.y, l.to.y});
+        EXPECT_NEAR(builtTop - far.GetTransform().Position().y, c.builtHalf, 1e-3f);
+        Object& dropped = Box(world, "Dropped", {0, 6, stretch.z});
+        Body(dropped, false);
+        Frames(world, 180);
+        const float bottom = dropped.GetTransform().Position().y - 0.5f;
+        EXPECT_NEAR(bottom, c.top, 0.05f) << "resting on the far box as it is now";
+    }
+}
+
+// A joint whose connected body is cleared while both its bodies are out of the world lets go
+// once they are back; one left alone still holds.
+TEST(WakeDistance, AJointClearedWhileItsBodiesAreOutLetsGoWhenTheyComeBack) {
+    struct Case {
+        const char* name;
+        bool kinematic, clear;
+    } cases[] = {
+        {"kinematic pair, cleared", true, true},
+        {"kinematic pair, kept", true, false},
+        {"sleeping pair, cleared", false, true},
+        {"sleeping pair, kept", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarStretch stretch(c.kinematic);
+        PhysicsSystem& physics = stretch.physics;
+        Rigidbody& a = Body(Box(stretch.world, "A", {0, 0.5f, stretch.z}), c.kinematic);
+        Rigidbody& b = Body(Box(stretch.world, "B", {2, 0.5f, stretch.z}), c.kinematic);
+        auto& joint = b.GetObject().AddComponent<HingeJoint>();
+        joint.connectedBody = a;
+        stretch.Settle();
+        ASSERT_EQ(physics.DormantCount(), 2u);
+        ASSERT_EQ(physics.JointCount(), 1u);
+        if (c.clear) joint.connectedBody = nullptr;
+        Frames(stretch.world, 2);
+        stretch.Approach();
+        ASSERT_EQ(physics.DormantCount(), 0u);
+        EXPECT_EQ(physics.JointCount(), c.clear ? 0u : 1u);
+    }
+}
+
+// What code asks of a kinematic body out of the world is dropped at the step that passes over
+// it, as for any kinematic body: switched to dynamic later, it starts from rest. Asked in the
+// frame it is switched, it takes the request. A sleeping body out of the world that is asked
+// anything comes back and takes it.
+TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        bool askedInTheSwitchFrame;
+        void (*ask)(Rigidbody& body);
+        float speed;  // along z after the next step
+    } cases[] = {
+        {"kinematic, asked before the switch", true, false, [](Rigidbody& b) { b.SetVelocity({0, 0, 10}); }, 0.0f},
+        {"kinematic, asked in the switch frame", true, true, [](Rigidbody& b) { b.SetVelocity({0, 0, 10}); }, 10.0f},
+        {"asleep out of the world, given a velocity", false, false, [](Rigidbody& b) { b.SetVelocity({0, 0, 10}); }, 10.0f},
+        {"asleep out of the world, pushed", false, false,
+         [](Rigidbody& b) { b.AddForce({0, 0, 10}, ForceMode::VelocityChange); }, 10.0f},
+        {"asleep out of the world, spun", false, false, [](Rigidbody& b) { b.SetAngularVelocity({0, 5, 0}); }, 0.0f},
+        {"asleep out of the world, woken", false, false, [](Rigidbody& b) { b.WakeUp(); }, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarStretch stretch(c.kinematic);
+        World& world = stretch.world;
+        PhysicsSystem& physics = stretch.physics;
+        Rigidbody& body = Body(Box(world, "Far", {0, 0.5f, stretch.z}), c.kinematic);
+        stretch.Settle();
+        ASSERT_EQ(physics.DormantCount(), 1u);
+        if (!c.askedInTheSwitchFrame) c.ask(body);
+        if (c.kinematic) {
+            if (!c.askedInTheSwitchFrame) Frames(world, 2);
+            body.isKinematic = false;
+            if (c.askedInTheSwitchFrame) c.ask(body);
+        }
+        Frames(world, 1);
+        EXPECT_EQ(physics.DormantCount(), 0u);
+        EXPECT_FALSE(body.IsSleeping());
+        EXPECT_NEAR(body.Velocity().z, c.speed, 0.5f);
+    }
+}
+
+// The sleep's walks remember which bodies were awake after a step; a body destroyed or rebuilt
+// before the next one is walked as it is then (under the sanitizers, a body walked after it was
+// destroyed stops the test), and a rebuilt one settling out of sight is put to sleep as before.
+TEST(WakeDistance, BodiesDestroyedOrRebuiltBetweenStepsAreWalkedAsTheyAreNow) {
+    World world;
+    Object& focus = world.CreateObject("Player");
+    Object& eye = world.CreateObject("Camera");
+    eye.GetTransform().SetPosition({0, 5, 0});  // looking along +z
+    Box(world, "Ground", {0, -0.5f, 0}, {200, 1, 200});
+    Object& falling = Box(world, "Falling", {0, 3, 30});
+    Body(falling, false);
+    Object& behind = Box(world, "Behind", {0, 0.5f, -40});
+    Body(behind, false);
+    PhysicsSystem& physics = PhysicsSystem::Of(world);
+    physics.SetWakeFoci({&focus.GetTransform()}, 100.0f);
+    physics.SetSleepOutOfSight(&eye.GetTransform(), 0.6f, 200.0f, 5.0f);
+    Frames(world, 2);
+    ASSERT_FALSE(falling.GetComponent<Rigidbody>()->IsSleeping());
+    ASSERT_TRUE(behind.GetComponent<Rigidbody>()->IsSleeping()) << "settling out of sight";
+    world.Destroy(falling);
+    Frames(world, 2);
+    // A collider switched off and on again rebuilds the body: awake, and put to sleep again at
+    // the next step, as it settles out of sight.
+    auto* collider = behind.GetComponent<BoxCollider>();
+    collider->SetEnabled(false);
+    Frames(world, 1);
+    collider->SetEnabled(true);
+    Frames(world, 1);
+    EXPECT_FALSE(behind.GetComponent<Rigidbody>()->IsSleeping()) << "rebuilt awake";
+    Frames(world, 1);
+    EXPECT_TRUE(behind.GetComponent<Rigidbody>()->IsSleeping());
 }
 
 }  // namespace PhysicsTest
