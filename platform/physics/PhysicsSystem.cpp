@@ -352,6 +352,18 @@ struct PhysicsSystem::Impl {
     // walks go over these, so a long level's far part costs them nothing. Rebuilt after a
     // regroup, a switch between kinematic and dynamic, or an actor leaving or coming back.
     std::vector<PhysicsActor*> present, presentPosed, presentBodies, presentDynamic, dynamicBodies;
+    // The dynamic bodies out of the world, parents first, with what the sleep asks of each every
+    // step held side by side: a long level's trail of them is walked without touching their
+    // actors unless their group comes within reach. What is copied here cannot change while the
+    // body is out (it changes only as the body comes back, which rebuilds these lists).
+    struct StowedBody {
+        const Rigidbody* body;
+        const Transform* transform;
+        uint64_t version;  // its actor's, as it left
+        uint32_t group;
+        PhysicsActor* actor;
+    };
+    std::vector<StowedBody> stowedBodies;
     bool presentDirty = true;
     void RefreshPresent() {
         if (!presentDirty) return;
@@ -366,8 +378,11 @@ struct PhysicsSystem::Impl {
         presentBodies.clear();
         presentDynamic.clear();
         dynamicBodies.clear();
+        stowedBodies.clear();
         for (PhysicsActor* a : bodyOrder) {
             if (!a->kinematic) dynamicBodies.push_back(a);
+            if (a->dormant && !a->kinematic)
+                stowedBodies.push_back({a->body, a->transform, a->version, a->stowGroup, a});
             if (a->dormant) continue;
             presentBodies.push_back(a);
             if (!a->kinematic) presentDynamic.push_back(a);
@@ -1441,29 +1456,37 @@ void PhysicsSystem::SleepUnseen(const std::vector<glm::vec3>& foci) {
         }
         return verdict == 1;
     };
-    bool groupKept = false;  // whether any body stowed already comes back
-    for (PhysicsActor* a : im.Fresh(im.dynamicBodies)) {
-        const Rigidbody& b = *a->body;
-        if (!a->dormant && a->rb->getIslandTag() < 0) continue;
-        // Kept already by another of its island's (or group's) bodies: nothing to add.
-        if (keep(*a)) continue;
-        const bool asked = b.isKinematic || a->transform->Version() != a->version ||
-                           (b._asked && (b._wake || b._hasVelocity || b._hasAngularVelocity ||
-                                         b._pendingImpulse != glm::vec3(0.0f) ||
-                                         b._pendingVelocityChange != glm::vec3(0.0f) ||
-                                         b._pendingForce != glm::vec3(0.0f) ||
-                                         b._pendingAcceleration != glm::vec3(0.0f)));
-        bool out = !asked && (a->dormant || !a->rb->isActive());
-        if (out && !(a->dormant && groupFar(a->stowGroup))) {
-            const float radius = (a->dormant ? 0.9f : 1.0f) * _wakeRadius;
-            const glm::vec3 at = ToGlm(a->rb->getWorldTransform().getOrigin());
-            out =
-                nearest(*a) > radius && !im.AwakeWithin(at, a->reach, radius, radius) &&
-                !inSight(a->rb->getWorldTransform().getOrigin(), a->reach, a->dormant ? wakeCone : sleepCone);
-        }
+    // Whether code asked the body to move since it last stepped: made it kinematic, moved it, or
+    // gave it a velocity, a push or a wake-up.
+    const auto asked = [](const Rigidbody& b, const Transform& t, uint64_t version) {
+        return b.isKinematic || t.Version() != version ||
+               (b._asked && (b._wake || b._hasVelocity || b._hasAngularVelocity ||
+                             b._pendingImpulse != glm::vec3(0.0f) || b._pendingVelocityChange != glm::vec3(0.0f) ||
+                             b._pendingForce != glm::vec3(0.0f) || b._pendingAcceleration != glm::vec3(0.0f)));
+    };
+    // Whether a body that would sleep on is near enough to something to stay in the world (or
+    // come back): a focus, an awake body, the eye.
+    const auto nearSomething = [&](PhysicsActor& a) {
+        const float radius = (a.dormant ? 0.9f : 1.0f) * _wakeRadius;
+        const btVector3& origin = a.rb->getWorldTransform().getOrigin();
+        return !(nearest(a) > radius && !im.AwakeWithin(ToGlm(origin), a.reach, radius, radius) &&
+                 !inSight(origin, a.reach, a.dormant ? wakeCone : sleepCone));
+    };
+    // Islands in the world and groups out of it are kept apart (by island tag, by group), so the
+    // bodies in the world and those out of it are taken in two walks with the same outcome.
+    for (PhysicsActor* a : im.Fresh(im.presentDynamic)) {
+        if (a->rb->getIslandTag() < 0) continue;
+        // Kept already by another of its island's bodies: nothing to add.
         uint8_t& kept = keep(*a);
-        kept = kept || !out;
-        groupKept = groupKept || (a->dormant && kept);
+        if (kept) continue;
+        kept = asked(*a->body, *a->transform, a->version) || a->rb->isActive() || nearSomething(*a);
+    }
+    bool groupKept = false;  // whether any body stowed already comes back
+    for (const Impl::StowedBody& s : im.stowedBodies) {
+        uint8_t& kept = im.keptGroup[s.group];
+        if (kept) continue;
+        kept = asked(*s.body, *s.transform, s.version) || (!groupFar(s.group) && nearSomething(*s.actor));
+        groupKept = groupKept || kept;
     }
     std::unordered_map<int, uint32_t> groups;
     const uint32_t firstNewGroup = im.nextStowGroup;
