@@ -358,6 +358,37 @@ TEST(WakeDistance, RequestsToAFarBodyAreDroppedOrTakenAsForANearOne) {
     }
 }
 
+// A chain of three bodies asleep behind the eye leaves the world as one island; code asking any
+// one of them to move, first, middle or last in the walk, brings all three back on the next step.
+TEST(WakeDistance, AStowedIslandComesBackWholeWhenCodeAsksAnyOneOfItsBodies) {
+    struct Case {
+        const char* name;
+        int asked;  // which body, or -1
+        void (*ask)(Rigidbody& body);
+    } cases[] = {
+        {"the first given a velocity", 0, [](Rigidbody& b) { b.SetVelocity({0, 0, 1}); }},
+        {"the middle pushed", 1, [](Rigidbody& b) { b.AddForce({0, 0, 1}, ForceMode::VelocityChange); }},
+        {"the last moved by code", 2,
+         [](Rigidbody& b) { b.GetTransform().SetPosition(b.GetTransform().Position() + glm::vec3(0, 0, 1)); }},
+        {"none asked", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarStretch stretch(false);
+        std::vector<Rigidbody*> chain;
+        for (int i = 0; i < 3; ++i) {
+            chain.push_back(&Body(Box(stretch.world, "Link", {2.0f * static_cast<float>(i), 0.5f, stretch.z}), false));
+            if (i > 0) chain[i]->GetObject().AddComponent<HingeJoint>().connectedBody = *chain[i - 1];
+        }
+        stretch.Settle();
+        ASSERT_EQ(stretch.physics.DormantCount(), 3u);
+        if (c.asked >= 0) c.ask(*chain[static_cast<size_t>(c.asked)]);
+        Frames(stretch.world, 1);
+        EXPECT_EQ(stretch.physics.DormantCount(), c.asked >= 0 ? 0u : 3u);
+        EXPECT_EQ(stretch.physics.JointCount(), 2u);
+    }
+}
+
 // The sleep's walks remember which bodies were awake after a step; a body destroyed or rebuilt
 // before the next one is walked as it is then (under the sanitizers, a body walked after it was
 // destroyed stops the test), and a rebuilt one settling out of sight is put to sleep as before.
