@@ -243,10 +243,13 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
     const float pixelsPerUnit =
         pass.projection[1][1] * 0.5f * static_cast<float>(std::max(SceneSize({1, Screen::Height()}).y, 1));
     const glm::vec3 forward = ct.Forward();
-    // A caster's shadow can only darken what lies along the light from it, up to the shadow
-    // box's far face: one whose swept sphere misses the view shades nothing anyone sees (a tree
-    // beside the track whose shadow falls away from it), so it is left out of the shadow pass.
-    auto shadowSeen = [&](const glm::vec3& centre, float radius) {
+    // Whether a caster (there is a shadow box) casts a shadow someone may see: it lies in the
+    // shadow box, and its shadow, which can only darken what lies along the light from it up to
+    // the box's far face, may reach the view. One whose swept sphere misses the view shades
+    // nothing anyone sees (a tree beside the track whose shadow falls away from it), so it is
+    // left out of the shadow pass.
+    auto castsSeen = [&](const glm::vec3& centre, float radius) {
+        if (!shadowBox->Touches(centre, radius)) return false;
         const float reach = std::max(0.0f, shadowFar - glm::dot(l.direction, centre)) + radius;
         return view.TouchesSweep(centre, radius, l.direction, reach);
     };
@@ -265,7 +268,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
         const bool fogged = l.fog && s->Fogged() && distance - radius > l.fogEnd;
         _visible[i] = !fogged && view.Touches(centre, radius);
         _casts[i] = it.castShadows && shadowBox && s->Queue() != RenderQueue::Transparent &&
-                    shadowBox->Touches(centre, radius) && shadowSeen(centre, radius);
+                    castsSeen(centre, radius);
         if (!_visible[i] && !_casts[i]) continue;
         const float depth = std::max(glm::dot(centre - pass.position, forward), camera.nearClip);
         const Mesh& asset = *it.mesh;
@@ -334,7 +337,7 @@ void RenderSystem::BuildPass(const Camera& camera, const std::vector<Renderer*>&
             });
         if (_casts[i])
             inRuns(cast, r.shadow, [&](const glm::vec3& centre, float radius, const Bounds& local) {
-                return shadowBox->Touches(centre, radius) && shadowSeen(centre, radius) &&
+                return castsSeen(centre, radius) &&
                        !(leanShadows && FlatShadowReach(local, it.instance.model, l.direction) < flatReach);
             });
         if (r.view.empty()) _visible[i] = 0;
